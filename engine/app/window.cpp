@@ -1,0 +1,65 @@
+// SDL window and GLES2 context creation.
+#include "engine/app/window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+std::unique_ptr<Window> Window::open(const WindowConfig& config) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        logError("window: cannot start SDL video: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    std::unique_ptr<Window> w(new Window());
+    w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  config.width, config.height, flags);
+    if (!w->window_) {
+        logError("window: cannot open a %dx%d window: %s", config.width, config.height, SDL_GetError());
+        return nullptr;
+    }
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        logError("window: cannot create an OpenGL ES 2 context: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    w->headless_ = driver && std::strcmp(driver, "offscreen") == 0;
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+Size Window::size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {float(w), float(h)};
+}
+
+Size Window::pixelSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {float(w), float(h)};
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+bool Window::makeCurrent() { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// The SDL window with its OpenGL ES 2 context. With SDL_VIDEODRIVER=offscreen it needs no
+// display and renders with Mesa's software GL, so tests and headless play use the same path.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowConfig {
+    std::string title = "Eye Clinic";
+    int width = 320;   // in screen coordinates (points of the desktop)
+    int height = 480;
+    bool resizable = true;
+    bool vsync = true;
+};
+
+class Window {
+public:
+    // Null, with one log line, when SDL or GL cannot start.
+    static std::unique_ptr<Window> open(const WindowConfig& config);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Size in screen coordinates and in drawable pixels; they differ on high-DPI screens.
+    Size size() const;
+    Size pixelSize() const;
+    void swap();
+    bool makeCurrent();
+    SDL_Window* sdl() const { return window_; }
+    bool isHeadless() const { return headless_; }
+
+private:
+    Window() = default;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool headless_ = false;
+};
+
+}  // namespace engine

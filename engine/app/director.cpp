@@ -13,6 +13,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/app/transition.h"
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/render_texture.h"
 #include "engine/time/scheduler.h"
@@ -236,6 +237,8 @@ void Director::handleEvent(const SDL_Event& e) {
 
 void Director::step(float dt) {
     dt = std::clamp(dt, 0.f, kMaxFrameDelta);
+    scheduler().beginFrame();
+    actionManager().beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (!animating_) return;
@@ -259,7 +262,7 @@ void Director::draw() {
     renderer_->beginFrame(viewport(), stage_);
     if (running_) running_->visit(*renderer_, Affine::identity());
     renderer_->endFrame();
-    if (measureGpu_) renderer_->finish();
+    if (measureGpu_) glFinish();
     stats_.drawMs = msSince(drawStart);
     stats_.drawCalls = renderer_->drawCallsLastFrame();
     stats_.quads = renderer_->quadsLastFrame();

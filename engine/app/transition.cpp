@@ -95,7 +95,13 @@ void TransitionFade::update(float dt) {
 
 void TransitionFade::draw(Renderer& renderer, const Affine& toWorld) {
     if (cover_ == 0) return;
-    renderer.drawColorRect(toWorld, Rect{{0, 0}, contentSize()}, Color4F::from(color_, cover_).premultiplied());
+    const Color4B tint = premultipliedTint(color_, cover_);
+    const Size s = contentSize();
+    QuadVertices quad = {{toWorld.apply(Vec2{0, 0}), 0, 1, tint},
+                         {toWorld.apply(Vec2{s.width, 0}), 1, 1, tint},
+                         {toWorld.apply(Vec2{0, s.height}), 0, 0, tint},
+                         {toWorld.apply(Vec2{s.width, s.height}), 1, 0, tint}};
+    renderer.drawQuad(renderer.whiteTexture(), BlendFunc{}, quad);
 }
 
 // Slide in from the right ----------------------------------------------------------------------

@@ -102,8 +102,9 @@ TEST_F(DirectorTest, ReplacingEndsTheOldSceneAfterTheFramesActions) {
     auto b = Probe::make("b");
     director.runWithScene(a);
     frames(1);
+    // Started between frames, it counts from the last one: due two frames on.
     a->runAction(Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] { director.replaceScene(b); })}));
-    frames(2);
+    frames(1);
     EXPECT_EQ(director.runningScene(), a.get());
     frames(1);
     // The switch happens in the frame the call-back ran.
@@ -181,8 +182,9 @@ TEST_F(DirectorTest, ALongFrameIsClamped) {
     a->addChild(n);
     n->runAction(MoveTo::create(1, {100, 0}));
     frames(1);
-    director.step(5);  // a stall
     EXPECT_NEAR(n->position().x, 10, 1e-3);
+    director.step(5);  // a stall
+    EXPECT_NEAR(n->position().x, 20, 1e-3);
 }
 
 TEST_F(DirectorTest, FingerAndMouseEventsArriveAsTouchesAtStagePoints) {
@@ -240,8 +242,9 @@ TEST_F(DirectorTest, BackKeyAndTiltFromTheArrowKeys) {
 
 TEST_F(DirectorTest, MinimisingGoesToTheBackgroundAndRestoringComesBack) {
     std::vector<AppEvent> events;
-    director.setAppEventListener([&](AppEvent e) { events.push_back(e); });
     director.runWithScene(Probe::make("s"));
+    frames(1);  // the window's own start-up events
+    director.setAppEventListener([&](AppEvent e) { events.push_back(e); });
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_MINIMIZED;

@@ -79,17 +79,21 @@ fs::path FileUtils::locateResourceRoot() {
 }
 
 fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder) {
-    if (!envValue.empty()) {
-        if (isFolder(fs::path(envValue))) return fs::path(envValue);
-        logWarning("EYECLINIC_RES=\"%.*s\" is not a folder; looking next to the executable",
-                   int(envValue.size()), envValue.data());
-    }
+    const bool envGiven = !envValue.empty();
+    if (envGiven && isFolder(fs::path(envValue))) return fs::path(envValue);
     const fs::path besideExe = exeFolder / "res";
-    if (isFolder(besideExe)) return besideExe;
     const fs::path installed = (exeFolder / ".." / "share" / "eyeclinic" / "res").lexically_normal();
-    if (isFolder(installed)) return installed;
-    logWarning("no resource folder: looked in %s and %s (set EYECLINIC_RES)", besideExe.c_str(),
-               installed.c_str());
+    for (const fs::path& candidate : {besideExe, installed}) {
+        if (!isFolder(candidate)) continue;
+        if (envGiven) {
+            logWarning("EYECLINIC_RES=\"%.*s\" is not a folder; using %s", int(envValue.size()),
+                       envValue.data(), candidate.c_str());
+        }
+        return candidate;
+    }
+    logWarning("no resource folder: looked in %s%.*s%s, %s and %s", envGiven ? "EYECLINIC_RES=\"" : "",
+               int(envValue.size()), envValue.data(), envGiven ? "\"" : "(EYECLINIC_RES unset)",
+               besideExe.c_str(), installed.c_str());
     return besideExe;
 }
 

@@ -74,6 +74,7 @@ TEST_F(FileUtilsTest, ResourceRootIsFoundInOrder) {
         {"next to the executable", {"bin/res", "share/eyeclinic/res"}, nullptr, "bin/res", false},
         {"install prefix", {"share/eyeclinic/res"}, nullptr, "share/eyeclinic/res", false},
         {"nothing found", {}, nullptr, "bin/res", true},
+        {"nothing found, env not a folder either", {}, "missing", "bin/res", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -316,7 +316,8 @@ class Cook:
                   *[self.new_state.get(f"2x/{e.name}", "") for e in man.pictures()],
                   open(os.path.join(os.path.dirname(__file__), "review.py"), "rb").read(),
                   open(os.path.join(self.src, "families", "faces.json"), "rb").read())
-        if all(self.up_to_date(o, key) for o in outs):
+        fresh = [self.up_to_date(o, key) for o in outs]  # records every output's key
+        if all(fresh):
             log(f"[8/8] review: up to date ({time.monotonic() - t:.2f} s)")
             return
         try:

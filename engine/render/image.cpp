@@ -1,0 +1,115 @@
+// PNG decoding and encoding with libpng's simplified API (it converts every colour type for us).
+#include "engine/render/image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+uint8_t divideByAlpha(unsigned c, unsigned a) { return uint8_t(std::min(255u, (c * 255 + a / 2) / a)); }
+}  // namespace
+
+Image Image::blank(int width, int height, Color4B fill) {
+    Image img;
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        img.pixels[i] = fill.r, img.pixels[i + 1] = fill.g, img.pixels[i + 2] = fill.b, img.pixels[i + 3] = fill.a;
+    }
+    return img;
+}
+
+std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        logWarning("image \"%s\": not a readable PNG (%s)", name.c_str(), png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image img;
+    img.width = int(png.width);
+    img.height = int(png.height);
+    img.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) {
+        logWarning("image \"%s\": broken PNG data (%s)", name.c_str(), png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return img;
+}
+
+std::optional<Image> Image::loadPNG(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        logWarning("image \"%s\": cannot open the file", path.c_str());
+        return std::nullopt;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decodePNG(bytes, path);
+}
+
+bool Image::savePNG(const std::string& path, bool withAlpha) const {
+    if (empty()) {
+        logWarning("image \"%s\": nothing to write (empty picture)", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> out;
+    const size_t count = size_t(width) * size_t(height);
+    out.reserve(count * (withAlpha ? 4 : 3));
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &pixels[i * 4];
+        uint8_t r = p[0], g = p[1], b = p[2];
+        const uint8_t a = p[3];
+        // Colour without alpha is what a premultiplied picture shows over black, so only a
+        // picture that keeps its alpha needs dividing back.
+        if (withAlpha && premultiplied && a != 0 && a != 255) {
+            r = divideByAlpha(r, a), g = divideByAlpha(g, a), b = divideByAlpha(b, a);
+        }
+        out.push_back(r), out.push_back(g), out.push_back(b);
+        if (withAlpha) out.push_back(a);
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
+    png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, out.data(), 0, nullptr)) {
+        logWarning("image \"%s\": cannot write the PNG (%s)", path.c_str(), png.message);
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+void Image::premultiply() {
+    if (premultiplied) return;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) pixels[i + c] = uint8_t((pixels[i + c] * a + 127) / 255);
+    }
+    premultiplied = true;
+}
+
+void Image::unpremultiply() {
+    if (!premultiplied) return;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        if (a == 255 || a == 0) continue;
+        for (size_t c = 0; c < 3; ++c) pixels[i + c] = divideByAlpha(pixels[i + c], a);
+    }
+    premultiplied = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// RGBA8 pictures in memory, row 0 at the top, and their PNG encoding through libpng.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+
+namespace engine {
+
+struct Image {
+    int width = 0, height = 0;
+    // width * height * 4 bytes, rows top to bottom.
+    std::vector<uint8_t> pixels;
+    // Whether the colour channels are already multiplied by alpha.
+    bool premultiplied = false;
+
+    static Image blank(int width, int height, Color4B fill = {0, 0, 0, 0});
+
+    // Any PNG colour type and bit depth becomes RGBA8, straight alpha. `name` only labels the log line.
+    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name);
+    static std::optional<Image> loadPNG(const std::string& path);
+    // With alpha writes RGBA (straight alpha); without, RGB. False, with one log line, on failure.
+    bool savePNG(const std::string& path, bool withAlpha) const;
+
+    void premultiply();
+    void unpremultiply();
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    Color4B pixel(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void setPixel(int x, int y, Color4B c) {
+        uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,155 @@
+// Texture upload, render-target framebuffers and reloading after a lost context.
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+namespace {
+
+std::vector<Texture*>& liveTextures() {
+    static std::vector<Texture*> live;
+    return live;
+}
+
+// Creating a texture or framebuffer must not disturb what the renderer has bound.
+struct FramebufferKeeper {
+    GLint previous = 0;
+    FramebufferKeeper() { glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous); }
+    ~FramebufferKeeper() { glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous)); }
+};
+
+}  // namespace
+
+Texture::Texture() { liveTextures().push_back(this); }
+
+Texture::~Texture() {
+    if (Renderer* r = Renderer::current()) r->flushIfUsing(id_);
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (id_) glDeleteTextures(1, &id_);
+    auto& live = liveTextures();
+    live.erase(std::find(live.begin(), live.end(), this));
+}
+
+size_t Texture::liveCount() { return liveTextures().size(); }
+
+RefPtr<Texture> Texture::createFromFile(const std::string& path, float density) {
+    std::optional<Image> image = Image::loadPNG(path);
+    if (!image) return nullptr;
+    RefPtr<Texture> t(new Texture());
+    t->density_ = density;
+    t->source_ = path;
+    if (!t->upload(&*image)) return nullptr;
+    return t;
+}
+
+RefPtr<Texture> Texture::createFromImage(const Image& image, float density, Reloader reloader) {
+    RefPtr<Texture> t(new Texture());
+    t->density_ = density;
+    t->reloader_ = std::move(reloader);
+    if (!t->upload(&image)) return nullptr;
+    return t;
+}
+
+RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {
+    RefPtr<Texture> t(new Texture());
+    t->density_ = density;
+    t->renderTarget_ = true;
+    t->width_ = widthPixels;
+    t->height_ = heightPixels;
+    if (!t->upload(nullptr)) return nullptr;
+    return t;
+}
+
+bool Texture::upload(const Image* image) {
+    if (image) {
+        width_ = image->width;
+        height_ = image->height;
+    }
+    if (width_ <= 0 || height_ <= 0) {
+        logWarning("texture \"%s\": empty picture (%dx%d)", source_.c_str(), width_, height_);
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width_ > maxSize || height_ > maxSize) {
+        logWarning("texture \"%s\": %dx%d is larger than the GL limit %d", source_.c_str(), width_, height_, maxSize);
+        return false;
+    }
+    const uint8_t* pixels = nullptr;
+    Image premultiplied;
+    if (image && !image->premultiplied) {
+        premultiplied = *image;
+        premultiplied.premultiply();
+        pixels = premultiplied.pixels.data();
+    } else if (image) {
+        pixels = image->pixels.data();
+    }
+    glGenTextures(1, &id_);
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // Pictures of any size (ES 2 allows non-powers of two only with clamping and no mipmaps).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    applyFilter();
+    if (!renderTarget_) return true;
+
+    const FramebufferKeeper keep;
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id_, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        logError("render target %dx%d: framebuffer incomplete (0x%x)", width_, height_, status);
+        return false;
+    }
+    // Fresh storage holds whatever the driver left there.
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    return true;
+}
+
+void Texture::applyFilter() const {
+    const GLint filter = smooth_ ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void Texture::setSmooth(bool smooth) {
+    smooth_ = smooth;
+    if (!id_) return;
+    if (Renderer* r = Renderer::current()) r->flushIfUsing(id_);
+    glBindTexture(GL_TEXTURE_2D, id_);
+    applyFilter();
+}
+
+bool Texture::reload() {
+    id_ = 0;
+    framebuffer_ = 0;
+    std::optional<Image> image;
+    if (source_ != "none") {
+        image = Image::loadPNG(source_);
+    } else if (reloader_) {
+        image = reloader_();
+    }
+    // Without its picture it comes back blank at its old size, so layouts keep their sizes.
+    if (!image && !renderTarget_) image = Image::blank(width_, height_);
+    if (image && (image->width != width_ || image->height != height_)) {
+        logWarning("texture \"%s\": reloaded at %dx%d instead of %dx%d", source_.c_str(), image->width,
+                   image->height, width_, height_);
+    }
+    return upload(image ? &*image : nullptr);
+}
+
+void Texture::reloadAllLive() {
+    for (Texture* t : liveTextures()) t->reload();
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// Render textures: target push/pop through the renderer, read-back and PNG export.
+#include "engine/scene/render_texture.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "engine/app/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+RefPtr<RenderTexture> RenderTexture::create(float widthPoints, float heightPoints) {
+    const int density = FileUtils::instance().density();
+    const int w = int(std::lround(widthPoints * float(density)));
+    const int h = int(std::lround(heightPoints * float(density)));
+    if (w <= 0 || h <= 0) {
+        logWarning("render texture: empty size %gx%g points", double(widthPoints), double(heightPoints));
+        return nullptr;
+    }
+    RefPtr<RenderTexture> rt(new RenderTexture());
+    if (!rt->init()) return nullptr;
+    rt->texture_ = Texture::createRenderTarget(w, h, float(density));
+    if (!rt->texture_) return nullptr;
+    rt->sprite_ = Sprite::createWithTexture(rt->texture_);
+    // GL rows run bottom to top, texture coordinates here top to bottom.
+    rt->sprite_->setFlipY(true);
+    rt->sprite_->setAnchorPoint({0, 0});
+    rt->setAnchorPoint({0.5f, 0.5f});
+    rt->setContentSize(rt->texture_->size());
+    rt->addChild(rt->sprite_);
+    return rt;
+}
+
+RenderTexture::~RenderTexture() {
+    assert(!drawing_ && "RenderTexture: destroyed between begin() and end()");
+}
+
+void RenderTexture::begin() {
+    Renderer* r = Renderer::current();
+    assert(r && "RenderTexture::begin: no Renderer exists yet; create one after the GL context");
+    assert(!drawing_ && "RenderTexture::begin: already begun; call end() first");
+    drawing_ = true;
+    r->pushTarget(*texture_);
+}
+
+void RenderTexture::beginWithClear(Color4F color) {
+    begin();
+    Renderer::current()->clear(color);
+}
+
+void RenderTexture::end() {
+    assert(drawing_ && "RenderTexture::end: begin() was not called");
+    drawing_ = false;
+    Renderer::current()->popTarget();
+}
+
+void RenderTexture::clear(Color4F color) {
+    if (drawing_) {
+        Renderer::current()->clear(color);
+        return;
+    }
+    beginWithClear(color);
+    end();
+}
+
+Image RenderTexture::readPixels() const {
+    Renderer* r = Renderer::current();
+    assert(r && "RenderTexture::readPixels: no Renderer exists yet");
+    const int w = int(texture_->pixelSize().width), h = int(texture_->pixelSize().height);
+    Image img = Image::blank(w, h);
+    img.premultiplied = true;
+    // Pushing draws whatever is still batched for this picture first.
+    r->pushTarget(*texture_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    r->popTarget();
+    // GL's row 0 is the bottom.
+    const size_t stride = size_t(w) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* top = &img.pixels[size_t(y) * stride];
+        uint8_t* bottom = &img.pixels[size_t(h - 1 - y) * stride];
+        std::memcpy(row.data(), top, stride);
+        std::memcpy(top, bottom, stride);
+        std::memcpy(bottom, row.data(), stride);
+    }
+    return img;
+}
+
+bool RenderTexture::saveToPNG(const std::string& path, bool withAlpha) const {
+    return readPixels().savePNG(path, withAlpha);
+}
+
+}  // namespace engine

@@ -145,7 +145,7 @@ void SummaryNotePopUp::initConcernItems() {
             l->setPosition(0.54f * w, rowHeight(row) * h);
             addChild(RefPtr<Node>(l), 0);
         }
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "%02d.png", row);
         if (auto number = Sprite::create(name)) {
             // Row 6's number sits a little lower than its label.

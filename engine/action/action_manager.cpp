@@ -19,7 +19,8 @@ void ActionManager::add(RefPtr<Action> action, Node* target) {
         if (!e.dead && e.action == action) kill(e);
     }
     action->start(target);
-    entries_.push_back(Entry{target, std::move(action), frame_});
+    // Started during the walk, it is part of this frame and the next frame's time is its own.
+    entries_.push_back(Entry{target, std::move(action), walking_ ? kStepped : epoch_});
     compact();
 }
 
@@ -90,10 +91,11 @@ void ActionManager::update(float dt) {
         // Copies, since call-backs may append entries and move the vector.
         const RefPtr<Node> keep(entries_[i].target);
         const RefPtr<Action> action = entries_[i].action;
-        action->step(entries_[i].startFrame == frame_ ? 0.f : dt);
+        const bool first = entries_[i].startEpoch == epoch_;
+        entries_[i].startEpoch = kStepped;
+        action->step(first ? 0.f : dt);
         if (!entries_[i].dead && action->isDone()) kill(entries_[i]);
     }
-    ++frame_;
     walking_ = false;
     compact();
 }

@@ -20,6 +20,9 @@ public:
     Action* findByTag(const Node* target, int tag) const;
     size_t count(const Node* target) const;
 
+    // Marks the start of a frame, before its input: actions started from here on first advance
+    // in the next update with no time, those started earlier with that update's time.
+    void beginFrame() { ++epoch_; }
     // Actions of nodes off the stage or paused wait.
     void update(float dt);
     void clear();
@@ -28,14 +31,16 @@ private:
     struct Entry {
         Node* target;
         RefPtr<Action> action;
-        uint64_t startFrame;
+        // The frame it started in, until its first step; kStepped after.
+        int64_t startEpoch;
         bool dead = false;
     };
     void kill(Entry& e);
     void compact();
 
     std::vector<Entry> entries_;
-    uint64_t frame_ = 0;
+    static constexpr int64_t kStepped = -1;
+    int64_t epoch_ = 0;
     bool walking_ = false;
     bool hasDead_ = false;
 };

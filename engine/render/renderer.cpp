@@ -136,13 +136,18 @@ void Renderer::ensureIndexCapacity(size_t quads) {
 }
 
 void Renderer::beginFrame(Size viewportPixels, Size stagePoints) {
+    beginFrame(Rect{{0, 0}, viewportPixels}, stagePoints);
+}
+
+void Renderer::beginFrame(Rect viewportPixels, Size stagePoints) {
     assert(!inFrame_ && "Renderer::beginFrame: the previous frame was not ended; call endFrame() first");
     assert(targets_.empty() && "Renderer::beginFrame: a render target is still pushed; call popTarget()");
     inFrame_ = true;
     drawCalls_ = quads_ = 0;
     clips_.clear();
     const Target screen{GLuint(screenFramebuffer_),
-                        {0, 0, GLint(std::lround(viewportPixels.width)), GLint(std::lround(viewportPixels.height))},
+                        {GLint(std::lround(viewportPixels.minX())), GLint(std::lround(viewportPixels.minY())),
+                         GLint(std::lround(viewportPixels.size.width)), GLint(std::lround(viewportPixels.size.height))},
                         stagePoints,
                         0,
                         false};

@@ -49,6 +49,8 @@ public:
     // Frame ------------------------------------------------------------------------------------
     // Binds the screen, maps the stage (points) onto the viewport (pixels) and clears to black.
     void beginFrame(Size viewportPixels, Size stagePoints);
+    // The same into part of the window (a letterboxed stage); the rest is cleared to black.
+    void beginFrame(Rect viewportPixels, Size stagePoints);
     // Draws what is still batched.
     void endFrame();
     int drawCallsLastFrame() const { return drawCallsLast_; }

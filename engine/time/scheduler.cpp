@@ -39,7 +39,8 @@ void Scheduler::schedule(Node* target, TimerKey key, Callback fn, float interval
         return;
     }
     timers_.push_back(std::make_unique<Timer>(Timer{target, key, std::move(fn), std::max(0.f, interval),
-                                                    std::max(0.f, delay), 0, times, frame_}));
+                                                    std::max(0.f, delay), 0, times,
+                                                    walking_ ? kCounting : epoch_}));
 }
 
 void Scheduler::unschedule(const Node* target, TimerKey key) {
@@ -87,7 +88,8 @@ void Scheduler::update(float dt) {
     for (size_t i = 0; i < count; ++i) {
         Timer* t = timers_[i].get();
         if (t->dead || !t->target->isTicking()) continue;
-        if (t->armedFrame != frame_) t->elapsed += dt;
+        if (t->armedEpoch != epoch_) t->elapsed += dt;
+        t->armedEpoch = kCounting;
 
         // Keeps the target alive while its call-backs run, whatever they remove.
         const RefPtr<Node> keep(t->target);
@@ -114,7 +116,6 @@ void Scheduler::update(float dt) {
         }
         if (t->dead) hasDead_ = true;
     }
-    ++frame_;
     if (outer) {
         walking_ = false;
         for (auto& t : timers_) hasDead_ = hasDead_ || t->dead;

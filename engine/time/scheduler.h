@@ -43,6 +43,8 @@ public:
     bool isScheduled(const Node* target, TimerKey key) const;
     size_t timerCount(const Node* target) const;
 
+    // Marks the start of a frame, before its input (see ActionManager::beginFrame).
+    void beginFrame() { ++epoch_; }
     // Runs one frame. A timer armed during this frame first counts time next frame, so it fires
     // in the first frame at or after arming time + interval; each whole interval elapsed fires it
     // once and the remainder carries over. Timers of nodes off the stage or paused wait.
@@ -60,7 +62,7 @@ private:
         double delay;
         double elapsed = 0;
         unsigned remaining;  // 0 = forever
-        uint64_t armedFrame;
+        int64_t armedEpoch;  // kCounting once it has seen a frame
         bool started = false;
         bool dead = false;
     };
@@ -68,7 +70,8 @@ private:
     void compact();
 
     std::vector<std::unique_ptr<Timer>> timers_;
-    uint64_t frame_ = 0;
+    static constexpr int64_t kCounting = -1;
+    int64_t epoch_ = 0;
     bool walking_ = false;
     bool hasDead_ = false;
 };

@@ -1,0 +1,32 @@
+// Wiring the application's life-cycle to the director.
+#include "engine/app/application.h"
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+int Application::start(const DirectorConfig& config) {
+    Director& director = Director::instance();
+    if (!director.isStarted() && !director.start(config)) return 1;
+    director.setAppEventListener([this](AppEvent event) {
+        switch (event) {
+            case AppEvent::Background: didEnterBackground(); break;
+            case AppEvent::Foreground: willEnterForeground(); break;
+            case AppEvent::Quit: quitRequested(); break;
+        }
+    });
+    if (!didFinishLaunching()) {
+        logError("application: launching failed");
+        return 1;
+    }
+    return 0;
+}
+
+int Application::run(const DirectorConfig& config) {
+    if (const int status = start(config)) return status;
+    const int status = Director::instance().run();
+    Director::instance().shutdown();
+    return status;
+}
+
+}  // namespace engine

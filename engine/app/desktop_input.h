@@ -1,0 +1,63 @@
+// Turns SDL's events into the engine's touches, keys and accelerometer readings.
+// Mouse: the left button is one touch. Fingers: real multi-touch. Escape and the Android back
+// key are Back; the Menu key (or F10) is Menu. Tilt: SDL's accelerometer where there is one;
+// otherwise the arrow keys tilt the device while held, or drag with the right mouse button
+// (the farther from where the drag started, the steeper the tilt).
+#pragma once
+
+#include <SDL_events.h>
+
+#include <map>
+
+#include "engine/input/accelerometer.h"
+#include "engine/input/touch.h"
+
+struct _SDL_Sensor;
+
+namespace engine {
+
+class DesktopInput {
+public:
+    static DesktopInput& instance();
+
+    void handle(const SDL_Event& event);
+    // Sends accelerometer readings at 60 Hz while anyone listens.
+    void update(float dt);
+    // Ends every touch in progress (focus lost, scene torn down in a test).
+    void cancelAll();
+
+    // Tilt that is not from a sensor, in g (tests and the scripted player set it directly).
+    void setEmulatedTilt(double x, double y);
+    bool hasSensor() const { return sensor_ != nullptr; }
+    // The keys and mouse gesture are the only tilt source; for tests on machines with a sensor.
+    void setSensorDisabled(bool off) { sensorDisabled_ = off; }
+    Acceleration currentReading() const { return reading_; }
+    size_t activeTouches() const { return touches_.size(); }
+
+    // Tilt from held arrow keys, in g.
+    static constexpr double kKeyTilt = 0.5;
+    // Right-drag distance in points for a tilt of one g.
+    static constexpr double kDragPointsPerG = 120;
+
+private:
+    DesktopInput() = default;
+    void begin(int64_t id, Vec2 view);
+    void move(int64_t id, Vec2 view);
+    void end(int64_t id, Vec2 view, bool cancelled);
+    void openSensor();
+    void refreshTilt();
+
+    std::map<int64_t, RefPtr<Touch>> touches_;
+    _SDL_Sensor* sensor_ = nullptr;
+    bool sensorTried_ = false;
+    bool sensorDisabled_ = false;
+    bool keyLeft_ = false, keyRight_ = false, keyUp_ = false, keyDown_ = false;
+    bool dragging_ = false;
+    Vec2 dragStart_, dragNow_;
+    double emulatedX_ = 0, emulatedY_ = 0;
+    bool emulatedSet_ = false;
+    Acceleration reading_;
+    double clock_ = 0, sinceReading_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,297 @@
+// The director's frame loop, scene switching and window handling.
+#include "engine/app/director.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/action/action_manager.h"
+#include "engine/app/desktop_input.h"
+#include "engine/app/file_utils.h"
+#include "engine/app/transition.h"
+#include "engine/core/log.h"
+#include "engine/render/gl.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/render_texture.h"
+#include "engine/time/scheduler.h"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Art is cooked at 1x, 2x and 3x: take the smallest that is at least as sharp as the screen.
+int densityFor(float pixelsPerPoint) {
+    if (pixelsPerPoint <= 1.05f) return 1;
+    if (pixelsPerPoint <= 2.05f) return 2;
+    return 3;
+}
+
+}  // namespace
+
+Director& Director::instance() {
+    static Director d;
+    return d;
+}
+
+Renderer& Director::renderer() const {
+    assert(renderer_ && "Director::renderer: start the director first");
+    return *renderer_;
+}
+
+bool Director::start(const DirectorConfig& config) {
+    assert(!window_ && "Director::start: already started");
+    window_ = Window::open(config.window);
+    if (!window_) return false;
+    renderer_ = Renderer::create();
+    if (!renderer_) {
+        window_.reset();
+        return false;
+    }
+    designWidth_ = config.designWidth;
+    fixedDensity_ = config.density > 0;
+    density_ = fixedDensity_ ? std::clamp(config.density, 1, 3) : 0;
+    // The stage's shape is set once, from the window as opened; later resizes letterbox it.
+    const Size size = window_->size();
+    stage_ = Size{designWidth_, std::round(designWidth_ * size.height / std::max(1.f, size.width))};
+    setStageSize(stage_);
+    layoutStage();
+    if (!fixedDensity_) density_ = densityFor(pixels_.width / stage_.width);
+    FileUtils::instance().setDensity(density_);
+    quit_ = false;
+    animating_ = true;
+    paused_ = false;
+    inputEnabled_ = true;
+    logInfo("director: stage %.0fx%.0f points, window %.0fx%.0f pixels, art %dx%s", stage_.width, stage_.height,
+            pixels_.width, pixels_.height, density_, window_->isHeadless() ? ", headless" : "");
+    return true;
+}
+
+void Director::shutdown() {
+    if (running_) {
+        running_->onExitTransitionDidStart();
+        running_->onExit();
+        running_->cleanup();
+    }
+    running_.reset();
+    next_.reset();
+    for (auto& s : stack_) s->cleanup();
+    stack_.clear();
+    actionManager().clear();
+    scheduler().clear();
+    renderer_.reset();
+    window_.reset();
+    time_ = 0;
+    frames_ = 0;
+}
+
+void Director::layoutStage() { pixels_ = window_ ? window_->pixelSize() : stage_; }
+
+Rect Director::viewport() const {
+    // The largest rectangle of the stage's shape that fits the window, centred.
+    const float scale = std::min(pixels_.width / stage_.width, pixels_.height / stage_.height);
+    const Size size{std::round(stage_.width * scale), std::round(stage_.height * scale)};
+    return Rect{{std::floor((pixels_.width - size.width) / 2), std::floor((pixels_.height - size.height) / 2)}, size};
+}
+
+Vec2 Director::convertToGL(Vec2 windowPoint) const {
+    const Size screen = window_ ? window_->size() : pixels_;
+    const float toPixels = screen.width > 0 ? pixels_.width / screen.width : 1;
+    const Rect vp = viewport();
+    const Vec2 px{windowPoint.x * toPixels - vp.origin.x, windowPoint.y * toPixels - vp.origin.y};
+    const float toPoints = stage_.width / vp.size.width;
+    return {px.x * toPoints, stage_.height - px.y * toPoints};
+}
+
+Vec2 Director::convertToUI(Vec2 stagePoint) const {
+    const Size screen = window_ ? window_->size() : pixels_;
+    const float toScreen = pixels_.width > 0 ? screen.width / pixels_.width : 1;
+    const Rect vp = viewport();
+    const float toPixels = vp.size.width / stage_.width;
+    return {(stagePoint.x * toPixels + vp.origin.x) * toScreen,
+            ((stage_.height - stagePoint.y) * toPixels + vp.origin.y) * toScreen};
+}
+
+// Scenes ---------------------------------------------------------------------------------------
+
+void Director::runWithScene(RefPtr<Scene> scene) {
+    assert(scene && "Director::runWithScene: the scene is null (did its factory fail?)");
+    assert(!running_ && "Director::runWithScene: a scene already runs; use replaceScene");
+    pushScene(std::move(scene));
+}
+
+void Director::replaceScene(RefPtr<Scene> scene) {
+    assert(scene && "Director::replaceScene: the scene is null (did its factory fail?)");
+    if (stack_.empty()) {
+        pushScene(std::move(scene));
+        return;
+    }
+    cleanupOutgoing_ = true;
+    stack_.back() = scene;
+    next_ = std::move(scene);
+}
+
+void Director::pushScene(RefPtr<Scene> scene) {
+    assert(scene && "Director::pushScene: the scene is null (did its factory fail?)");
+    cleanupOutgoing_ = false;
+    stack_.push_back(scene);
+    next_ = std::move(scene);
+}
+
+void Director::popScene() {
+    if (stack_.size() <= 1) {
+        logWarning("director: popScene with no scene below the running one; ignored");
+        return;
+    }
+    stack_.pop_back();
+    cleanupOutgoing_ = true;
+    next_ = stack_.back();
+}
+
+void Director::switchScene() {
+    RefPtr<Scene> outgoing = std::move(running_);
+    running_ = std::move(next_);
+    auto* transitionIn = dynamic_cast<TransitionScene*>(running_.get());
+    auto* transitionOut = dynamic_cast<TransitionScene*>(outgoing.get());
+
+    if (transitionIn) {
+        // The transition shows the outgoing scene and ends it when it is done.
+        transitionIn->setOutgoing(outgoing, cleanupOutgoing_);
+    } else if (outgoing) {
+        outgoing->onExitTransitionDidStart();
+        outgoing->onExit();
+        if (cleanupOutgoing_) outgoing->cleanup();
+    }
+    // A scene a transition handed over is already on the stage.
+    const bool entered = transitionOut && transitionOut->incoming() == running_.get();
+    if (!entered) {
+        running_->onEnter();
+        if (!transitionIn) running_->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::setInputEnabled(bool on) {
+    if (inputEnabled_ == on) return;
+    inputEnabled_ = on;
+    // A touch that began before the input went off never gets its end: cancel it now.
+    if (!on) DesktopInput::instance().cancelAll();
+}
+
+// Frames ---------------------------------------------------------------------------------------
+
+void Director::handleEvent(const SDL_Event& e) {
+    auto tell = [this](AppEvent ev) {
+        if (appListener_) appListener_(ev);
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            if (appListener_) tell(AppEvent::Quit);
+            else requestQuit();
+            return;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            if (!background_) {
+                background_ = true;
+                tell(AppEvent::Background);
+            }
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (background_) {
+                background_ = false;
+                tell(AppEvent::Foreground);
+            }
+            return;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: layoutStage(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (!background_) {
+                        background_ = true;
+                        tell(AppEvent::Background);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (background_) {
+                        background_ = false;
+                        tell(AppEvent::Foreground);
+                    }
+                    break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+    if (!inputEnabled_) return;
+    DesktopInput::instance().handle(e);
+    if (eventHook_) eventHook_(e);
+}
+
+void Director::step(float dt) {
+    dt = std::clamp(dt, 0.f, kMaxFrameDelta);
+    scheduler().beginFrame();
+    actionManager().beginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    if (!animating_) return;
+    DesktopInput::instance().update(dt);
+
+    time_ += dt;
+    ++frames_;
+    const auto updateStart = Clock::now();
+    if (!paused_) {
+        scheduler().update(dt);
+        actionManager().update(dt);
+    }
+    if (next_) switchScene();
+    stats_.updateMs = msSince(updateStart);
+    draw();
+}
+
+void Director::draw() {
+    if (!renderer_) return;
+    const auto drawStart = Clock::now();
+    renderer_->beginFrame(viewport(), stage_);
+    if (running_) running_->visit(*renderer_, Affine::identity());
+    renderer_->endFrame();
+    if (measureGpu_) glFinish();
+    stats_.drawMs = msSince(drawStart);
+    stats_.drawCalls = renderer_->drawCallsLastFrame();
+    stats_.quads = renderer_->quadsLastFrame();
+    window_->swap();
+}
+
+int Director::run() {
+    auto last = Clock::now();
+    while (!quit_) {
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        step(dt);
+        // Swapping waits for the display with vsync; headless or in the background, sleep instead.
+        const auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval_));
+        if (window_->isHeadless() || !animating_) std::this_thread::sleep_until(frameEnd);
+    }
+    return 0;
+}
+
+bool Director::saveScreenshot(const std::string& path) const {
+    if (!running_ || !renderer_) return false;
+    // Drawn again into an offscreen target: the window's back buffer is gone after the swap.
+    auto target = RenderTexture::create(stage_.width, stage_.height);
+    if (!target) return false;
+    target->beginWithClear({0, 0, 0, 1});
+    running_->visit(*renderer_, Affine::identity());
+    target->end();
+    return target->saveToPNG(path, false);
+}
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+// The director: owns the window, the renderer and the running scene, and runs frames.
+// A frame is: input events, then timers, then actions, then any scene change, then drawing.
+#pragma once
+
+#include <SDL_events.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/window.h"
+#include "engine/core/geometry.h"
+#include "engine/scene/layer.h"
+
+namespace engine {
+
+class Renderer;
+
+struct DirectorConfig {
+    WindowConfig window;
+    // The stage is this many points wide; its height follows the window's aspect.
+    float designWidth = 320;
+    // Art density to use; 0 picks it from the window's pixels per point.
+    int density = 0;
+};
+
+enum class AppEvent { Background, Foreground, Quit };
+
+struct FrameStats {
+    double updateMs = 0;  // timers and actions
+    double drawMs = 0;    // visiting and issuing GL calls, including the finish when measured
+    int drawCalls = 0;
+    int quads = 0;
+};
+
+class Director {
+public:
+    static Director& instance();
+
+    // Opens the window and the GL context. False (with a log line) when that fails.
+    bool start(const DirectorConfig& config);
+    // Ends the running scene and releases GL resources and the window.
+    void shutdown();
+    bool isStarted() const { return window_ != nullptr; }
+
+    // The stage in points and the window's drawable in pixels.
+    Size winSize() const { return stage_; }
+    Size winSizeInPixels() const { return pixels_; }
+    int density() const { return density_; }
+    Window* window() const { return window_.get(); }
+    Renderer& renderer() const;
+
+    // Seconds per frame of the real-time loop.
+    float animationInterval() const { return interval_; }
+    void setAnimationInterval(float seconds) { interval_ = seconds > 0 ? seconds : 1.f / 60; }
+
+    // Scenes. A replacement or push takes effect after the current frame's actions; a transition
+    // scene shows both scenes until it finishes.
+    void runWithScene(RefPtr<Scene> scene);
+    void replaceScene(RefPtr<Scene> scene);
+    void pushScene(RefPtr<Scene> scene);
+    void popScene();
+    Scene* runningScene() const { return running_.get(); }
+    size_t sceneStackDepth() const { return stack_.size(); }
+
+    // Runs exactly one frame of dt seconds (clamped to kMaxFrameDelta).
+    void step(float dt);
+    // The real-time loop; returns when the app is asked to quit.
+    int run();
+    void requestQuit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // Stopping the animation stops timers, actions and drawing (the app is in the background);
+    // events are still read so the app can come back.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    // Pausing freezes timers and actions but keeps drawing.
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+
+    // Input is off while a transition runs.
+    void setInputEnabled(bool on);
+    bool isInputEnabled() const { return inputEnabled_; }
+
+    // Sees every SDL event while input is enabled, after the engine's own input handling.
+    using EventHook = std::function<void(const SDL_Event&)>;
+    void setEventHook(EventHook hook) { eventHook_ = std::move(hook); }
+    // Told when the app goes to the background, comes back, or is asked to quit.
+    using AppEventListener = std::function<void(AppEvent)>;
+    void setAppEventListener(AppEventListener listener) { appListener_ = std::move(listener); }
+    // Handles one SDL event as the loop would (tests inject events through SDL's queue instead).
+    void handleEvent(const SDL_Event& event);
+
+    // The part of the window the stage is drawn into (letterboxed), in pixels.
+    Rect viewport() const;
+    // Window coordinates (origin top-left) to stage points (origin bottom-left) and back.
+    Vec2 convertToGL(Vec2 windowPoint) const;
+    Vec2 convertToUI(Vec2 stagePoint) const;
+
+    // Draws the running scene again offscreen as an upright PNG without alpha.
+    bool saveScreenshot(const std::string& path) const;
+
+    // The virtual clock: seconds and frames run so far.
+    double time() const { return time_; }
+    uint64_t frameCount() const { return frames_; }
+    const FrameStats& lastFrameStats() const { return stats_; }
+    // When on, drawing waits for the GL to finish so drawMs includes the rasteriser.
+    void setMeasureGpu(bool on) { measureGpu_ = on; }
+
+    static constexpr float kMaxFrameDelta = 0.1f;
+
+private:
+    Director() = default;
+    void layoutStage();
+    void switchScene();
+    void draw();
+
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    Size stage_{320, 480};
+    Size pixels_{320, 480};
+    float designWidth_ = 320;
+    int density_ = 2;
+    bool fixedDensity_ = false;
+    float interval_ = 1.f / 60;
+
+    RefPtr<Scene> running_;
+    RefPtr<Scene> next_;
+    std::vector<RefPtr<Scene>> stack_;
+    bool cleanupOutgoing_ = true;
+
+    bool animating_ = true;
+    bool paused_ = false;
+    bool quit_ = false;
+    bool inputEnabled_ = true;
+    bool background_ = false;
+    bool measureGpu_ = false;
+    EventHook eventHook_;
+    AppEventListener appListener_;
+
+    double time_ = 0;
+    uint64_t frames_ = 0;
+    FrameStats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+// Delivers touches to handlers. Targeted handlers (one touch at a time: a touch they claim on
+// began is theirs until it ends, and may be swallowed so no one else sees it) are asked before
+// standard handlers (sets of touches). Lower priority values are asked first; at equal priority
+// the handler registered later is asked first. Handlers added or removed while a touch is being
+// delivered take effect after that delivery.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/input/touch.h"
+
+namespace engine {
+
+class TargetedTouchHandler {
+public:
+    virtual ~TargetedTouchHandler();
+    // Return true to claim the touch.
+    virtual bool touchBegan(Touch* touch) = 0;
+    virtual void touchMoved(Touch*) {}
+    virtual void touchEnded(Touch*) {}
+    virtual void touchCancelled(Touch*) {}
+};
+
+class StandardTouchHandler {
+public:
+    virtual ~StandardTouchHandler();
+    virtual void touchesBegan(const std::vector<Touch*>&) {}
+    virtual void touchesMoved(const std::vector<Touch*>&) {}
+    virtual void touchesEnded(const std::vector<Touch*>&) {}
+    virtual void touchesCancelled(const std::vector<Touch*>&) {}
+};
+
+class TouchDispatcher {
+public:
+    enum class Phase { Began, Moved, Ended, Cancelled };
+
+    // `owner`, when given, is kept alive while it handles a touch.
+    void addTargeted(TargetedTouchHandler* handler, int priority, bool swallows, RefCounted* owner = nullptr);
+    void addStandard(StandardTouchHandler* handler, int priority, RefCounted* owner = nullptr);
+    void remove(const void* handler);
+    // For a handler being destroyed: never called again, even by the delivery under way.
+    void forget(const void* handler);
+    void setPriority(const void* handler, int priority);
+    bool isRegistered(const void* handler) const;
+    void removeAll();
+
+    void dispatch(Phase phase, const std::vector<Touch*>& touches);
+
+    // Off: touches are dropped (e.g. during a transition).
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+
+private:
+    struct Entry {
+        TargetedTouchHandler* targeted = nullptr;
+        StandardTouchHandler* standard = nullptr;
+        int priority = 0;
+        bool swallows = false;
+        RefCounted* owner = nullptr;
+        std::vector<Touch*> claimed;
+        bool removed = false;
+        const void* key() const {
+            return targeted ? static_cast<const void*>(targeted) : static_cast<const void*>(standard);
+        }
+    };
+    void insert(Entry entry);
+    void applyPending();
+    Entry* find(const void* handler);
+    const Entry* find(const void* handler) const;
+
+    std::vector<Entry> entries_;
+    std::vector<Entry> toAdd_;
+    std::vector<const void*> toRemove_;
+    std::vector<RefPtr<RefCounted>> keep_;  // reused, so delivery allocates nothing
+    std::vector<Touch*> left_;
+    std::vector<Touch*> one_;
+    int depth_ = 0;
+    bool enabled_ = true;
+};
+
+TouchDispatcher& touchDispatcher();
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+// Touch delivery order, claiming, swallowing, and handlers changing during a delivery.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input/touch_dispatcher.h"
+
+using namespace engine;
+using Phase = TouchDispatcher::Phase;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+struct Targeted : TargetedTouchHandler {
+    Targeted(std::string n, bool claims) : name(std::move(n)), claims(claims) {}
+    bool touchBegan(Touch*) override {
+        gLog.push_back(name + " began");
+        if (onBegan) onBegan();
+        return claims;
+    }
+    void touchMoved(Touch*) override { gLog.push_back(name + " moved"); }
+    void touchEnded(Touch*) override { gLog.push_back(name + " ended"); }
+    void touchCancelled(Touch*) override { gLog.push_back(name + " cancelled"); }
+    std::string name;
+    bool claims;
+    std::function<void()> onBegan;
+};
+
+struct Standard : StandardTouchHandler {
+    explicit Standard(std::string n) : name(std::move(n)) {}
+    void touchesBegan(const std::vector<Touch*>& t) override { gLog.push_back(name + " began " + std::to_string(t.size())); }
+    void touchesEnded(const std::vector<Touch*>& t) override { gLog.push_back(name + " ended " + std::to_string(t.size())); }
+    std::string name;
+};
+
+struct TouchDispatcherTest : ::testing::Test {
+    void SetUp() override { gLog.clear(); }
+    void TearDown() override { d.removeAll(); }
+    void send(Phase phase, std::vector<Touch*> touches = {}) {
+        if (touches.empty()) touches = {a.get()};
+        d.dispatch(phase, touches);
+    }
+    TouchDispatcher d;
+    RefPtr<Touch> a = Touch::create(0, {}, {10, 10});
+    RefPtr<Touch> b = Touch::create(1, {}, {20, 20});
+};
+
+}  // namespace
+
+TEST_F(TouchDispatcherTest, LowerPriorityFirstAndLaterRegistrationFirstAmongEquals) {
+    Targeted first("first", false), second("second", false), low("low", false);
+    Standard std1("std");
+    d.addStandard(&std1, -1000);  // standard handlers come after targeted ones whatever their priority
+    d.addTargeted(&first, 0, false);
+    d.addTargeted(&second, 0, false);
+    d.addTargeted(&low, -128, false);
+    send(Phase::Began);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"low began", "second began", "first began", "std began 1"}));
+}
+
+TEST_F(TouchDispatcherTest, ClaimedTouchesFollowTheirClaimerAndSwallowingHidesThem) {
+    Targeted swallower("swallower", true), claimer("claimer", true), below("below", true);
+    Standard layer("layer");
+    d.addTargeted(&below, 10, false);
+    d.addTargeted(&claimer, 5, false);   // claims, passes the touch on
+    d.addTargeted(&swallower, 1, true);  // claims only b (see below)
+    d.addStandard(&layer, 0);
+    swallower.claims = false;
+    send(Phase::Began, {a.get()});
+    swallower.claims = true;
+    claimer.claims = false;
+    below.claims = false;
+    send(Phase::Began, {b.get()});
+    gLog.clear();
+    send(Phase::Ended, {a.get(), b.get()});
+    // a: claimed by claimer and below, not swallowed, so the layer sees it; b: swallowed.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"swallower ended", "claimer ended", "below ended", "layer ended 1"}));
+}
+
+TEST_F(TouchDispatcherTest, HandlersChangedDuringADeliveryTakeEffectAfterIt) {
+    Targeted adder("adder", false), removed("removed", false), added("added", true);
+    d.addTargeted(&removed, 5, false);
+    d.addTargeted(&adder, 0, false);
+    adder.onBegan = [&] {
+        d.addTargeted(&added, -1, false);
+        d.remove(&removed);
+    };
+    send(Phase::Began);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"adder began", "removed began"}));
+    adder.onBegan = nullptr;
+    gLog.clear();
+    send(Phase::Began, {b.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"added began", "adder began"}));
+    EXPECT_FALSE(d.isRegistered(&removed));
+}
+
+TEST_F(TouchDispatcherTest, AHandlerDestroyedDuringADeliveryIsNotCalled) {
+    auto* doomed = new Targeted("doomed", false);
+    Targeted killer("killer", false);
+    killer.onBegan = [&] { delete doomed; };
+    // The global dispatcher is the one handlers' destructors talk to.
+    TouchDispatcher& g = touchDispatcher();
+    g.addTargeted(doomed, 5, false);
+    g.addTargeted(&killer, 0, false);
+    g.dispatch(Phase::Began, {a.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"killer began"}));
+    g.removeAll();
+}
+
+TEST_F(TouchDispatcherTest, EndedTouchIsNoLongerClaimedAndDisabledDispatcherDropsTouches) {
+    Targeted t("t", true);
+    d.addTargeted(&t, 0, true);
+    send(Phase::Began);
+    send(Phase::Ended);
+    gLog.clear();
+    send(Phase::Moved);
+    EXPECT_TRUE(gLog.empty());
+    d.setEnabled(false);
+    send(Phase::Began);
+    EXPECT_TRUE(gLog.empty());
+}

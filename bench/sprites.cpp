@@ -1,12 +1,14 @@
 // Sprite throughput: N moving, turning, tinted 16x16 point sprites from one atlas, drawn by our
 // renderer and then by SDL_Renderer's opengles2 back end in the same run, headless.
-//   SDL_VIDEODRIVER=offscreen bench_sprites [--frames F] [--counts 1000,10000,50000]
+//   SDL_VIDEODRIVER=offscreen bench_sprites [--frames F] [--rounds R] [--counts 1000,10000,50000] [--nearest]
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,63 +75,119 @@ void step(std::vector<Mover>& movers, float dt) {
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-struct Result {
-    double ms = 0;
-    int drawCalls = 0;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct EngineSide {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::vector<RefPtr<SpriteFrame>> frames;
 };
 
-Result runEngine(Renderer& renderer, const std::vector<RefPtr<SpriteFrame>>& frames, int n, int frameCount) {
-    std::vector<Mover> movers = makeMovers(n);
-    RefPtr<Node> scene = Node::create();
+struct SdlSide {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* atlas = nullptr;
+    void (*finish)() = nullptr;
+};
+
+// Our scene: one sprite node per mover under one root.
+struct EngineScene {
+    RefPtr<Node> root = Node::create();
     std::vector<Sprite*> sprites;
+};
+
+EngineScene buildScene(const EngineSide& side, const std::vector<Mover>& movers) {
+    EngineScene scene;
     for (const Mover& m : movers) {
-        RefPtr<Sprite> s = Sprite::createWithSpriteFrame(frames[size_t(m.frame)]);
+        RefPtr<Sprite> s = Sprite::createWithSpriteFrame(side.frames[size_t(m.frame)]);
         s->setColor({m.r, m.g, m.b});
-        sprites.push_back(s.get());
-        scene->addChild(s);
+        scene.sprites.push_back(s.get());
+        scene.root->addChild(s);
     }
-    double total = 0;
-    int drawCalls = 0;
+    return scene;
+}
+
+// Appends each measured frame's time; returns the draw calls of the last frame.
+int runEngine(EngineSide& side, EngineScene& scene, std::vector<Mover>& movers, int frameCount,
+              std::vector<double>& times) {
+    side.window->makeCurrent();
+    Renderer& renderer = *side.renderer;
     for (int f = 0; f < kWarmUp + frameCount; ++f) {
         const Clock::time_point t0 = Clock::now();
         step(movers, 1 / 60.f);
         for (size_t i = 0; i < movers.size(); ++i) {
-            sprites[i]->setPosition(movers[i].x, movers[i].y);
-            sprites[i]->setRotation(movers[i].angle);
+            scene.sprites[i]->setPosition(movers[i].x, movers[i].y);
+            scene.sprites[i]->setRotation(movers[i].angle);
         }
-        renderer.beginFrame({kWidthPx, kHeightPx}, {kStageW, kStageH});
-        scene->visit(renderer, Affine::identity());
+        renderer.beginFrame(Size{kWidthPx, kHeightPx}, {kStageW, kStageH});
+        scene.root->visit(renderer, Affine::identity());
         renderer.endFrame();
-        if (getenv("BENCH_SPLIT") && f == kWarmUp) std::printf("cpu %.2f\n", msSince(t0));
-        // Count the GPU's (llvmpipe's) work, not just the queueing.
+        // Count llvmpipe's drawing threads too, not just the queueing.
         glFinish();
-        if (f >= kWarmUp) total += msSince(t0);
-        drawCalls = renderer.drawCallsLastFrame();
+        if (f >= kWarmUp) times.push_back(msSince(t0));
     }
-    return {total / frameCount, drawCalls};
+    return renderer.drawCallsLastFrame();
 }
 
-Result runSdl(SDL_Renderer* sdl, SDL_Texture* atlas, int n, int frameCount, void (*finish)()) {
-    std::vector<Mover> movers = makeMovers(n);
-    double total = 0;
+void runSdl(SdlSide& side, std::vector<Mover>& movers, int frameCount, std::vector<double>& times) {
     for (int f = 0; f < kWarmUp + frameCount; ++f) {
         const Clock::time_point t0 = Clock::now();
         step(movers, 1 / 60.f);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawColor(side.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(side.renderer);
         for (const Mover& m : movers) {
             const SDL_Rect src{(m.frame % 2) * kFramePx, (m.frame / 2) * kFramePx, kFramePx, kFramePx};
             // SDL's y points down and its angle turns clockwise, like ours.
             const SDL_FRect dst{(m.x - kSpritePoints / 2) * kDensity, (kStageH - m.y - kSpritePoints / 2) * kDensity,
                                 float(kFramePx), float(kFramePx)};
-            SDL_SetTextureColorMod(atlas, m.r, m.g, m.b);
-            SDL_RenderCopyExF(sdl, atlas, &src, &dst, m.angle, nullptr, SDL_FLIP_NONE);
+            SDL_SetTextureColorMod(side.atlas, m.r, m.g, m.b);
+            SDL_RenderCopyExF(side.renderer, side.atlas, &src, &dst, m.angle, nullptr, SDL_FLIP_NONE);
         }
-        SDL_RenderFlush(sdl);
-        finish();
-        if (f >= kWarmUp) total += msSince(t0);
+        SDL_RenderFlush(side.renderer);
+        side.finish();
+        if (f >= kWarmUp) times.push_back(msSince(t0));
     }
-    return {total / frameCount, -1};
+}
+
+bool openEngine(EngineSide& side, const Image& atlasImage, bool smooth) {
+    side.window = Window::open({.title = "bench", .width = kWidthPx, .height = kHeightPx, .vsync = false});
+    if (!side.window) return false;
+    side.renderer = Renderer::create();
+    if (!side.renderer) return false;
+    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    RefPtr<Texture> atlas = Texture::createFromImage(atlasImage, kDensity);
+    atlas->setSmooth(smooth);
+    for (int i = 0; i < 4; ++i) {
+        side.frames.push_back(SpriteFrame::create(
+            atlas, Rect(float(i % 2) * kSpritePoints, float(i / 2) * kSpritePoints, kSpritePoints, kSpritePoints)));
+    }
+    return true;
+}
+
+bool openSdl(SdlSide& side, const Image& atlasImage, bool smooth) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    // Naming a driver turns SDL's command batching off unless asked for; ask, to be fair.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // The same filtering as ours (SDL's own default is nearest).
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, smooth ? "linear" : "nearest");
+    side.window = SDL_CreateWindow("bench-sdl", 0, 0, kWidthPx, kHeightPx, SDL_WINDOW_OPENGL);
+    side.renderer = side.window ? SDL_CreateRenderer(side.window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!side.renderer) {
+        std::fprintf(stderr, "SDL_Renderer: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(side.renderer, &info);
+    std::printf("SDL_Renderer driver: %s\n", info.name);
+    side.atlas = SDL_CreateTexture(side.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, atlasImage.width,
+                                   atlasImage.height);
+    SDL_UpdateTexture(side.atlas, nullptr, atlasImage.pixels.data(), atlasImage.width * 4);
+    SDL_SetTextureBlendMode(side.atlas, SDL_BLENDMODE_BLEND);
+    side.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    return side.finish != nullptr;
 }
 
 std::vector<int> parseCounts(const char* text) {
@@ -146,59 +204,42 @@ std::vector<int> parseCounts(const char* text) {
 
 int main(int argc, char** argv) {
     int frameCount = 60;
+    int rounds = 3;
+    bool smooth = true;
     std::vector<int> counts = {1000, 10000, 50000};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--frames") == 0) frameCount = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--counts") == 0) counts = parseCounts(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && hasValue) frameCount = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--counts") == 0 && hasValue) counts = parseCounts(argv[++i]);
+        else if (std::strcmp(argv[i], "--nearest") == 0) smooth = false;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const Image atlasImage = makeAtlas();
-    std::vector<Result> ours, theirs;
+    EngineSide engine;
+    SdlSide sdl;
+    if (!openEngine(engine, atlasImage, smooth) || !openSdl(sdl, atlasImage, smooth)) return 1;
+    std::printf("%s filtering, %d rounds of %d frames each (median frame time)\n\n", smooth ? "linear" : "nearest",
+                rounds, frameCount);
 
-    {
-        auto window = Window::open({.title = "bench", .width = kWidthPx, .height = kHeightPx, .vsync = false});
-        if (!window) return 1;
-        auto renderer = Renderer::create();
-        if (!renderer) return 1;
-        std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        RefPtr<Texture> atlas = Texture::createFromImage(atlasImage, kDensity);
-        std::vector<RefPtr<SpriteFrame>> frames;
-        for (int i = 0; i < 4; ++i) {
-            frames.push_back(SpriteFrame::create(atlas, Rect(float(i % 2) * kSpritePoints, float(i / 2) * kSpritePoints,
-                                                             kSpritePoints, kSpritePoints)));
-        }
-        for (int n : counts) ours.push_back(runEngine(*renderer, frames, n, frameCount));
-    }
-
-    {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
-        // Naming a driver turns SDL's command batching off unless asked for; ask, to be fair.
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_Window* window = SDL_CreateWindow("bench-sdl", 0, 0, kWidthPx, kHeightPx, SDL_WINDOW_OPENGL);
-        SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-        if (!sdl) {
-            std::fprintf(stderr, "SDL_Renderer: %s\n", SDL_GetError());
-            return 1;
-        }
-        SDL_RendererInfo info;
-        SDL_GetRendererInfo(sdl, &info);
-        std::printf("SDL_Renderer driver: %s\n", info.name);
-        SDL_Texture* atlas = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, atlasImage.width,
-                                               atlasImage.height);
-        SDL_UpdateTexture(atlas, nullptr, atlasImage.pixels.data(), atlasImage.width * 4);
-        SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
-        auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-        for (int n : counts) theirs.push_back(runSdl(sdl, atlas, n, frameCount, finish));
-        SDL_DestroyTexture(atlas);
-        SDL_DestroyRenderer(sdl);
-        SDL_DestroyWindow(window);
-    }
-
-    std::printf("\n%8s | %12s | %10s | %16s | %s\n", "sprites", "engine ms", "draw calls", "SDL_Renderer ms",
+    std::printf("%8s | %10s | %10s | %16s | %s\n", "sprites", "engine ms", "draw calls", "SDL_Renderer ms",
                 "SDL / engine");
-    for (size_t i = 0; i < counts.size(); ++i) {
-        std::printf("%8d | %12.2f | %10d | %16.2f | %.2fx\n", counts[i], ours[i].ms, ours[i].drawCalls, theirs[i].ms,
-                    theirs[i].ms / ours[i].ms);
+    for (int n : counts) {
+        std::vector<Mover> ourMovers = makeMovers(n), sdlMovers = makeMovers(n);
+        EngineScene scene = buildScene(engine, ourMovers);
+        std::vector<double> ours, theirs;
+        int drawCalls = 0;
+        // Taking turns spreads any change in the machine's load over both.
+        for (int r = 0; r < rounds; ++r) {
+            drawCalls = runEngine(engine, scene, ourMovers, frameCount, ours);
+            runSdl(sdl, sdlMovers, frameCount, theirs);
+        }
+        const double a = median(ours), b = median(theirs);
+        std::printf("%8d | %10.2f | %10d | %16.2f | %.2fx\n", n, a, drawCalls, b, b / a);
+        std::fflush(stdout);
     }
+    SDL_DestroyTexture(sdl.atlas);
+    SDL_DestroyRenderer(sdl.renderer);
+    SDL_DestroyWindow(sdl.window);
     return 0;
 }

@@ -53,8 +53,7 @@ public:
     template <class T>
     void addHandler(T* self, void (T::*method)(Node*, ControlEvent), ControlEvents events) {
         if constexpr (std::is_base_of_v<RefCounted, T>) {
-            WeakPtr<T> weak(self);
-            addHandler(events, [weak, method](Node* sender, ControlEvent e) {
+            addHandler(events, [weak = WeakPtr<T>(self), method](Node* sender, ControlEvent e) {
                 if (T* t = weak.get()) (t->*method)(sender, e);
             });
         } else {

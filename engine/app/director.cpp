@@ -11,6 +11,7 @@
 #include "engine/action/action_manager.h"
 #include "engine/app/desktop_input.h"
 #include "engine/app/file_utils.h"
+#include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
@@ -239,6 +240,7 @@ void Director::step(float dt) {
     dt = std::clamp(dt, 0.f, kMaxFrameDelta);
     scheduler().beginFrame();
     actionManager().beginFrame();
+    drainMainThreadTasks();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (!animating_) return;

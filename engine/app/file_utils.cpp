@@ -1,6 +1,15 @@
-// Resource lookup: density folder first, then the density-free folder.
+// Resource lookup (density folder first, then the density-free folder), the writable folder and
+// atomic writes.
 #include "engine/app/file_utils.h"
 
+#include <SDL.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -10,16 +19,94 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool isFolder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+// A relative name that steps up with ".." anywhere could reach outside the root.
+bool climbsOut(const fs::path& p) {
+    for (const fs::path& part : p) {
+        if (part == "..") return true;
+    }
+    return false;
+}
+
+fs::path homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && fs::path(home).is_absolute()) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    std::error_code ec;
+    return fs::temp_directory_path(ec);
+}
+
+fs::path defaultWritableFolder() {
+    // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "eyeclinic";
+    return homeFolder() / ".local" / "share" / "eyeclinic";
+}
+
+}  // namespace
+
 FileUtils& FileUtils::instance() {
-    static FileUtils f;
+    static FileUtils f = [] {
+        FileUtils made;
+        made.setResourceRoot(locateResourceRoot());
+        return made;
+    }();
     return f;
 }
 
-std::string FileUtils::find(std::string_view name) const {
+fs::path FileUtils::executableFolder() {
+    if (char* base = SDL_GetBasePath()) {
+        fs::path folder(base);
+        SDL_free(base);
+        // SDL ends the base path with a slash; drop it so parent_path() means the parent folder.
+        return folder.parent_path();
+    }
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path();
+    return fs::current_path(ec);
+}
+
+fs::path FileUtils::locateResourceRoot() {
+    const char* env = std::getenv("EYECLINIC_RES");
+    return locateResourceRoot(env ? env : "", executableFolder());
+}
+
+fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder) {
+    const bool envGiven = !envValue.empty();
+    if (envGiven && isFolder(fs::path(envValue))) return fs::path(envValue);
+    const fs::path besideExe = exeFolder / "res";
+    const fs::path installed = (exeFolder / ".." / "share" / "eyeclinic" / "res").lexically_normal();
+    for (const fs::path& candidate : {besideExe, installed}) {
+        if (!isFolder(candidate)) continue;
+        if (envGiven) {
+            logWarning("EYECLINIC_RES=\"%.*s\" is not a folder; using %s", int(envValue.size()),
+                       envValue.data(), candidate.c_str());
+        }
+        return candidate;
+    }
+    logWarning("no resource folder: looked in %s%.*s%s, %s and %s", envGiven ? "EYECLINIC_RES=\"" : "",
+               int(envValue.size()), envValue.data(), envGiven ? "\"" : "(EYECLINIC_RES unset)",
+               besideExe.c_str(), installed.c_str());
+    return besideExe;
+}
+
+std::string FileUtils::findPath(std::string_view name) const {
     if (name.empty()) return {};
     const fs::path p(name);
     std::error_code ec;
     if (p.is_absolute()) return fs::is_regular_file(p, ec) ? p.string() : std::string();
+    if (climbsOut(p)) {
+        logWarning("resource name \"%.*s\" refused: \"..\" would leave %s", int(name.size()), name.data(),
+                   root_.c_str());
+        return {};
+    }
     const fs::path dense = root_ / (std::to_string(density_) + "x") / p;
     if (fs::is_regular_file(dense, ec)) return dense.string();
     const fs::path plain = root_ / p;
@@ -28,14 +115,17 @@ std::string FileUtils::find(std::string_view name) const {
 }
 
 std::string FileUtils::fullPath(std::string_view name) const {
-    std::string path = find(name);
-    if (path.empty() && notice_) {
+    std::string path = findPath(name);
+    // A refused name has been reported already.
+    if (path.empty() && notice_ && !climbsOut(fs::path(name))) {
         logWarning("resource \"%.*s\" not found under %s", int(name.size()), name.data(), root_.c_str());
     }
     return path;
 }
 
-bool FileUtils::exists(std::string_view name) const { return !find(name).empty(); }
+bool FileUtils::exists(std::string_view name) const {
+    return !findPath(name).empty();
+}
 
 std::optional<std::vector<uint8_t>> FileUtils::readBytes(std::string_view name) const {
     const std::string path = fullPath(name);
@@ -57,6 +147,92 @@ std::optional<std::string> FileUtils::readText(std::string_view name) const {
     auto bytes = readBytes(name);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
+}
+
+fs::path FileUtils::writableFolder() {
+    if (writable_.empty()) writable_ = defaultWritableFolder();
+    if (!writableMade_) {
+        std::error_code ec;
+        fs::create_directories(writable_, ec);
+        if (ec) {
+            logWarning("cannot create the writable folder %s: %s", writable_.c_str(), ec.message().c_str());
+        } else {
+            writableMade_ = true;
+        }
+    }
+    return writable_;
+}
+
+void FileUtils::setWritableFolder(fs::path folder) {
+    writable_ = std::move(folder);
+    writableMade_ = false;
+}
+
+fs::path atomicWriteTempPath(const fs::path& path) {
+    fs::path temp = path;
+    temp += ".tmp";
+    return temp;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& path, std::string_view data) {
+    const fs::path temp = atomicWriteTempPath(path);
+    const auto fail = [&](const char* step, int err) {
+        logWarning("cannot save \"%s\": %s: %s", path.c_str(), step, std::strerror(err));
+        return false;
+    };
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("creating the temporary file", errno);
+    const char* failedStep = nullptr;
+    int err = 0;
+    if (!writeAll(fd, data)) {
+        failedStep = "writing";
+        err = errno;
+    } else if (::fsync(fd) != 0) {
+        failedStep = "syncing";
+        err = errno;
+    }
+    if (::close(fd) != 0 && !failedStep) {
+        failedStep = "closing";
+        err = errno;
+    }
+    if (failedStep) {
+        ::unlink(temp.c_str());
+        return fail(failedStep, err);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int renameErr = errno;
+        ::unlink(temp.c_str());
+        return fail("renaming the temporary file", renameErr);
+    }
+
+    // The rename is durable only once the folder itself is synced. If that fails the new content
+    // is already in place, so the save still counts; the line says durability is in doubt.
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 || ::fsync(dirFd) != 0) {
+        logWarning("saved \"%s\" but could not sync its folder: %s", path.c_str(), std::strerror(errno));
+    }
+    if (dirFd >= 0) ::close(dirFd);
+    return true;
 }
 
 }  // namespace engine

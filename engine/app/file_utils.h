@@ -1,4 +1,4 @@
-// Finding resources by name and reading files.
+// Finding resources by name, reading files, the per-user writable folder and atomic file writes.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ namespace engine {
 
 class FileUtils {
 public:
+    // The shared instance; on first use its resource root is located (see locateResourceRoot).
     static FileUtils& instance();
 
     // The cooked resource folder: it holds 1x/, 2x/, 3x/ and density-free files.
@@ -22,8 +23,11 @@ public:
     int density() const { return density_; }
 
     // <root>/<density>x/<name>, else <root>/<name>; an absolute path is taken as it is.
-    // Empty, with one log line naming the file, when there is none.
+    // Empty, with one log line naming the file, when there is none. A relative name with a ".."
+    // part is refused (and logged): names come from data files and must stay inside the root.
     std::string fullPath(std::string_view name) const;
+    // The same lookup without the missing-file notice, for callers that report it themselves.
+    std::string findPath(std::string_view name) const;
     bool exists(std::string_view name) const;
 
     // Reads a resource by name or a file by path; nullopt (and one log line) on failure.
@@ -32,13 +36,37 @@ public:
 
     // Whether a missing resource is reported in the log.
     void setMissingFileNotice(bool on) { notice_ = on; }
+    bool missingFileNotice() const { return notice_; }
+
+    // The per-user folder for settings and saved pictures: $XDG_DATA_HOME/eyeclinic/, else
+    // ~/.local/share/eyeclinic/. Created when first asked for (one log line if that fails).
+    std::filesystem::path writableFolder();
+    // Replaces the folder above (tests, other platforms); empty restores the default.
+    void setWritableFolder(std::filesystem::path folder);
+
+    // The first of: $EYECLINIC_RES, <exe dir>/res, <exe dir>/../share/eyeclinic/res that is a
+    // folder. When none is, <exe dir>/res with one log line listing where it looked.
+    static std::filesystem::path locateResourceRoot();
+    // The rule above with its inputs given, so it can be checked without touching the process.
+    static std::filesystem::path locateResourceRoot(std::string_view envValue,
+                                                    const std::filesystem::path& exeFolder);
+    // The folder holding the running executable (SDL's base path, else /proc/self/exe).
+    static std::filesystem::path executableFolder();
 
 private:
-    std::string find(std::string_view name) const;
-
     std::filesystem::path root_ = "res";
+    std::filesystem::path writable_;
+    bool writableMade_ = false;
     int density_ = 2;
     bool notice_ = true;
 };
+
+// Replaces the file at path so that any reader, even after a crash or power loss, sees either the
+// old content or the whole new one: writes <path>.tmp, syncs it, renames it over path and syncs the
+// folder. False, with one log line naming the file and the fault, when any step fails; the old
+// file is then left as it was.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+// The temporary file writeFileAtomically uses for path; a leftover one is never read.
+std::filesystem::path atomicWriteTempPath(const std::filesystem::path& path);
 
 }  // namespace engine

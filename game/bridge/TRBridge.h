@@ -1,0 +1,33 @@
+// The game's calls to the platform, by purpose: spreading the word, sharing pictures, showing
+// that it is busy.
+#pragma once
+
+#include <string>
+
+class TRSpread {
+public:
+    static void addToScreen();
+    static void openmoxelUrl();
+    static void loadChartBoost();
+    static void showExitConfirmDlg();
+    // Analytics hooks: a children's game sends nothing anywhere, so they do nothing.
+    static void saveStartGameFlurryEvent() {}
+    static void saveDrawEvent() {}
+};
+
+class TRSharers {
+public:
+    static void saveToAlbumWithFile(const std::string& path);
+    static void shareByEmailWithFile(const std::string& path);
+    // The platform's answer to saveToAlbumWithFile, on the game thread: a result other than 0
+    // raises the "CAKE_PICTURE" counter and writes the user defaults.
+    static void pictureDidSave(int result);
+    // The same from any thread: handed to the game thread for its next frame.
+    static void pictureDidSaveFromAnyThread(int result);
+};
+
+class TRLoadingIndicator {
+public:
+    static void showLoadingIndicator();
+    static void hideLoadingIndicator();
+};

@@ -1,0 +1,234 @@
+"""Tests of the cooking tools on small fixtures: the sheet packer's output, the cooker's handling
+of bad sources (message naming the file, non-zero exit, nothing half-written) and incrementality,
+and the reading of text files the way the game reads them."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+import zlib
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, TOOLS)
+import cook  # noqa: E402
+import pack_sheet  # noqa: E402
+
+
+def svg(w, h, color):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}">'
+            f'<rect width="{w}" height="{h}" fill="{color}"/></svg>')
+
+
+def read_rgba(path):
+    """Decodes an 8-bit RGBA non-interlaced PNG (what rsvg-convert writes) into rows of pixels."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert (depth, ctype) == (8, 6), "expected RGBA8"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        ft, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if ft == 1:
+                line[i] = (line[i] + a) & 255
+            elif ft == 2:
+                line[i] = (line[i] + b) & 255
+            elif ft == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ft == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return rows
+
+
+def frames_of(plist_path):
+    root = ET.parse(plist_path).getroot()
+    top = list(root.find("dict"))
+    d = dict(zip([k.text for k in top[::2]], top[1::2]))
+    frames = {}
+    kids = list(d["frames"])
+    for key, fd in zip(kids[::2], kids[1::2]):
+        f = list(fd)
+        vals = dict(zip([k.text for k in f[::2]], f[1::2]))
+        x, y, w, h = map(int, re.findall(r"-?\d+", vals["frame"].text))
+        frames[key.text] = dict(rect=(x, y, w, h), rotated=vals["rotated"].tag,
+                                source=vals["sourceSize"].text, offset=vals["offset"].text)
+    meta = list(d["metadata"])
+    meta = dict(zip([k.text for k in meta[::2]], meta[1::2]))
+    return frames, meta
+
+
+class PackerTest(unittest.TestCase):
+    def test_sheet_holds_every_frame_where_the_plist_says(self):
+        parts = {"draw_red.png": (40, 20, "#ff0000"), "draw_green.png": (30, 60, "#00ff00"),
+                 "draw_blue.png": (10, 10, "#0000ff"), "sub/draw_white.png": (64, 8, "#ffffff")}
+        with tempfile.TemporaryDirectory() as tmp:
+            items = []
+            for name, (w, h, c) in parts.items():
+                p = os.path.join(tmp, name.replace("/", "_") + ".svg")
+                with open(p, "w") as f:
+                    f.write(svg(w, h, c))
+                items.append((name, p))
+            for density in (1, 2, 3):
+                out = os.path.join(tmp, f"{density}x", "ui", "common.plist")
+                pack_sheet.pack_svgs(items, density, out)
+                frames, meta = frames_of(out)
+                self.assertEqual(meta["textureFileName"].text, "common.png")
+                self.assertEqual(meta["format"].text, "2")
+                rows = read_rgba(os.path.join(os.path.dirname(out), "common.png"))
+                W, H = len(rows[0]) // 4, len(rows)
+                self.assertEqual(meta["size"].text, f"{{{W},{H}}}")
+                self.assertEqual(set(frames), set(parts))
+                rects = []
+                for name, (w, h, c) in parts.items():
+                    fr = frames[name]
+                    x, y, fw, fh = fr["rect"]
+                    self.assertEqual((fw, fh), (w * density // 2, h * density // 2), name)
+                    self.assertEqual(fr["source"], f"{{{fw},{fh}}}")
+                    self.assertEqual((fr["rotated"], fr["offset"]), ("false", "{0,0}"))
+                    self.assertTrue(x >= 0 and y >= 0 and x + fw <= W and y + fh <= H, name)
+                    want = tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)) + (255,)
+                    for px, py in ((x, y), (x + fw - 1, y + fh - 1), (x + fw // 2, y + fh // 2)):
+                        self.assertEqual(tuple(rows[py][px * 4:px * 4 + 4]), want, f"{name} at {density}x")
+                    rects.append((x, y, fw, fh))
+                for i, a in enumerate(rects):
+                    for b in rects[i + 1:]:
+                        overlap = a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+                        self.assertFalse(overlap, f"{a} overlaps {b}")
+
+    def test_broken_frame_source_names_the_file_and_writes_nothing(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "bad.svg")
+            with open(bad, "w") as f:
+                f.write("<svg xmlns='http://www.w3.org/2000/svg' width='10'")
+            out = os.path.join(tmp, "out", "s.plist")
+            with self.assertRaises(pack_sheet.PackError) as cm:
+                pack_sheet.pack_svgs([("a.png", bad)], 2, out)
+            self.assertIn("bad.svg", str(cm.exception))
+            self.assertEqual(os.listdir(os.path.dirname(out)) if os.path.isdir(os.path.dirname(out)) else [], [])
+
+
+class CookTest(unittest.TestCase):
+    """Runs the cooker on a two-picture fixture, as the build does."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.assets = os.path.join(self.tmp, "assets")
+        os.makedirs(os.path.join(self.assets, "art"))
+        os.makedirs(os.path.join(self.assets, "fonts"))
+        with open(os.path.join(self.assets, "fonts", "fonts.tsv"), "w") as f:
+            f.write(f"*\tnone\t{os.path.abspath(__file__)}\n")
+        self.write_manifest(["a.png\t10x20\tred box\tfixture", "b.png\t8x8\tgreen box\tfixture",
+                             "fonts/test_tools.py\t-\tstand-in font\tfixture"])
+        self.write("a", svg(20, 40, "#f00"))
+        self.write("b", svg(16, 16, "#0f0"))
+        self.res = os.path.join(self.tmp, "res")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def write_manifest(self, rows):
+        with open(os.path.join(self.assets, "manifest.tsv"), "w") as f:
+            f.write("name\tsize\twhat\twhy\n" + "\n".join(rows) + "\n")
+
+    def write(self, stem, text):
+        with open(os.path.join(self.assets, "art", stem + ".svg"), "w") as f:
+            f.write(text)
+
+    def cook(self):
+        p = subprocess.run([sys.executable, os.path.join(TOOLS, "cook.py"), "--assets", self.assets,
+                            "--res", self.res, "--gen", os.path.join(self.tmp, "gen"), "--no-review"],
+                           capture_output=True, text=True)
+        return p.returncode, p.stdout + p.stderr
+
+    def rendered(self, out):
+        return int(re.search(r"pictures: \d+ outputs, (\d+) rendered", out).group(1))
+
+    def leftovers(self):
+        return [os.path.join(r, f) for r, _, fs in os.walk(self.res) for f in fs if ".tmp" in f]
+
+    def test_incremental(self):
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.rendered(out), 6)
+        code, out = self.cook()
+        self.assertEqual((code, self.rendered(out)), (0, 0), out)
+        self.write("b", svg(16, 16, "#00f"))
+        code, out = self.cook()
+        self.assertEqual((code, self.rendered(out)), (0, 3), out)
+        # A lost output is remade even though its source did not change.
+        os.remove(os.path.join(self.res, "2x", "a.png"))
+        code, out = self.cook()
+        self.assertEqual((code, self.rendered(out)), (0, 1), out)
+
+    def test_bad_sources_fail_naming_the_file_and_leave_nothing(self):
+        cases = [
+            ("broken svg", lambda: self.write("a", "<svg xmlns='http://www.w3.org/2000/svg' width='20"), "a.svg", "a.png"),
+            ("wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", "a.png"),
+            ("missing source", lambda: os.remove(os.path.join(self.assets, "art", "a.svg")), "a.svg", "a.png"),
+        ]
+        for label, breakit, named, output in cases:
+            with self.subTest(label):
+                self.setUp()
+                breakit()
+                code, out = self.cook()
+                self.assertNotEqual(code, 0, out)
+                self.assertIn(named, out)
+                for d in (1, 2, 3):
+                    self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", output)), f"{label}: {d}x left")
+                self.assertEqual(self.leftovers(), [])
+                self.tearDown()
+        self.setUp()  # tearDown of the test itself needs a folder
+
+    def test_a_fixed_source_after_a_failure_is_cooked(self):
+        self.write("a", svg(22, 40, "#f00"))
+        code, _ = self.cook()
+        self.assertNotEqual(code, 0)
+        self.write("a", svg(20, 40, "#f00"))
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.rendered(out), 3)  # b was kept from the failed cook
+
+    def test_bad_manifest_line_names_the_line(self):
+        self.write_manifest(["a.png\t10by20\tred box\tfixture"])
+        code, out = self.cook()
+        self.assertNotEqual(code, 0)
+        self.assertIn("manifest.tsv:", out)
+        self.assertIn("10by20", out)
+
+
+class TextKeysTest(unittest.TestCase):
+    def test_entries_read_like_the_game_reads_them(self):
+        cases = [
+            (b'"Pencil" = "Bleistift";', {"Pencil"}),
+            (b'"Pencil""Bleistift";', set()),            # no separator: skipped
+            (b'"Stamp" = "";', set()),                   # empty value: no third piece
+            (b'/* note */ "A" = "1";\n"B" = "2";', {"A", "B"}),
+            (b'";"A" = "1";', {"A"}),                    # a quote followed by a semicolon is stepped over
+            (b'"A" = "1"', {"A"}),                       # last entry without semicolon
+        ]
+        for data, keys in cases:
+            with self.subTest(data=data):
+                self.assertEqual(cook.parse_text_keys(data), keys)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,215 @@
+// Resource root location, name lookup (density, refusal of ".."), whole-file reads, the writable
+// folder and atomic replacement.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/file_utils.h"
+#include "engine/core/log.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct FileUtilsTest : ::testing::Test {
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "file_utils_XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        previous = setLogSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
+        files.setResourceRoot(dir / "res");
+    }
+    void TearDown() override {
+        setLogSink(std::move(previous));
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    FileUtils files;
+    std::vector<std::string> lines;
+    LogSink previous;
+};
+
+}  // namespace
+
+TEST_F(FileUtilsTest, ResourceRootIsFoundInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> folders;  // made under dir
+        const char* env;                   // relative to dir; nullptr for unset
+        const char* expected;              // relative to dir
+        bool logs;
+    };
+    const Case cases[] = {
+        {"env wins", {"custom", "bin/res", "share/eyeclinic/res"}, "custom", "custom", false},
+        {"env not a folder", {"bin/res"}, "missing", "bin/res", true},
+        {"next to the executable", {"bin/res", "share/eyeclinic/res"}, nullptr, "bin/res", false},
+        {"install prefix", {"share/eyeclinic/res"}, nullptr, "share/eyeclinic/res", false},
+        {"nothing found", {}, nullptr, "bin/res", true},
+        {"nothing found, env not a folder either", {}, "missing", "bin/res", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir / "tree";
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        for (const char* f : c.folders) fs::create_directories(root / f);
+        lines.clear();
+        const std::string env = c.env ? (root / c.env).string() : std::string();
+        const fs::path found = FileUtils::locateResourceRoot(env, root / "bin");
+        EXPECT_EQ(found.lexically_normal(), (root / c.expected).lexically_normal());
+        EXPECT_EQ(lines.size(), c.logs ? 1u : 0u);
+    }
+}
+
+TEST_F(FileUtilsTest, ExecutableFolderHoldsTheTestBinary) {
+    const fs::path folder = FileUtils::executableFolder();
+    EXPECT_TRUE(fs::exists(folder / "engine_tests")) << folder;
+}
+
+TEST_F(FileUtilsTest, NamesResolveDensityFirstThenDensityFree) {
+    writeFile(dir / "res/2x/both.png", "dense");
+    writeFile(dir / "res/both.png", "plain");
+    writeFile(dir / "res/only.plist", "plain");
+    writeFile(dir / "res/3x/other.png", "three");
+
+    EXPECT_EQ(files.fullPath("both.png"), (dir / "res/2x/both.png").string());
+    EXPECT_EQ(files.fullPath("only.plist"), (dir / "res/only.plist").string());
+    EXPECT_EQ(files.fullPath("other.png"), "");
+    files.setDensity(3);
+    EXPECT_EQ(files.fullPath("other.png"), (dir / "res/3x/other.png").string());
+    // The one miss above was reported, naming the file.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("other.png"), std::string::npos);
+
+    // An absolute path is used as it is.
+    EXPECT_EQ(files.fullPath((dir / "res/only.plist").string()), (dir / "res/only.plist").string());
+}
+
+TEST_F(FileUtilsTest, MissingFileNoticeCanBeSwitchedOff) {
+    files.setMissingFileNotice(false);
+    EXPECT_EQ(files.fullPath("nothing.png"), "");
+    EXPECT_FALSE(files.readBytes("nothing.png"));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(FileUtilsTest, NamesThatClimbOutOfTheRootAreRefused) {
+    // The targets exist, so only the refusal keeps them out.
+    writeFile(dir / "secret.txt", "outside");
+    writeFile(dir / "res/sub/inside.txt", "inside");
+    for (const char* name :
+         {"../secret.txt", "sub/../../secret.txt", "2x/../../secret.txt", "sub/../sub/inside.txt"}) {
+        SCOPED_TRACE(name);
+        lines.clear();
+        EXPECT_EQ(files.fullPath(name), "");
+        EXPECT_FALSE(files.readText(name));
+        // One line per call, naming the file; a refusal is not also reported as missing.
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find(name), std::string::npos);
+        EXPECT_NE(lines[0].find("refused"), std::string::npos);
+    }
+    // Dots that are not a parent step are ordinary names.
+    writeFile(dir / "res/..dots..png", "ok");
+    EXPECT_EQ(files.readText("..dots..png"), "ok");
+}
+
+TEST_F(FileUtilsTest, ReadsWholeFilesByteForByte) {
+    const std::string binary("a\0b\r\n\xff", 6);
+    writeFile(dir / "res/blob.bin", binary);
+    writeFile(dir / "res/empty.txt", "");
+    const auto bytes = files.readBytes("blob.bin");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), binary);
+    EXPECT_EQ(files.readText("empty.txt"), "");
+    // A folder is not a file.
+    fs::create_directories(dir / "res/folder.png");
+    EXPECT_FALSE(files.readBytes("folder.png"));
+}
+
+TEST_F(FileUtilsTest, WritableFolderFollowsXdgThenHome) {
+    struct Case {
+        const char* what;
+        const char* xdg;       // nullptr: unset
+        bool xdgUnderDir;      // made absolute under dir; else set exactly as written
+        const char* expected;  // relative to dir
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME", "data", true, "data/eyeclinic"},
+        {"XDG_DATA_HOME unset", nullptr, false, "home/.local/share/eyeclinic"},
+        // The XDG rules say a relative value is to be ignored.
+        {"XDG_DATA_HOME relative", "relative/data", false, "home/.local/share/eyeclinic"},
+    };
+    const ScopedEnv home("HOME", (dir / "home").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xdg = c.xdg ? (c.xdgUnderDir ? (dir / c.xdg).string() : std::string(c.xdg)) : "";
+        const ScopedEnv env("XDG_DATA_HOME", c.xdg ? xdg.c_str() : nullptr);
+        FileUtils fresh;
+        const fs::path folder = fresh.writableFolder();
+        EXPECT_EQ(folder, dir / c.expected);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(FileUtilsTest, WritableFolderOverrideIsCreatedOnDemand) {
+    files.setWritableFolder(dir / "a/b/c");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_EQ(files.writableFolder(), dir / "a/b/c");
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+
+    // A folder that cannot be made (a file is in the way) is one log line, not a crash.
+    writeFile(dir / "blocker", "file");
+    files.setWritableFolder(dir / "blocker/sub");
+    EXPECT_EQ(files.writableFolder(), dir / "blocker/sub");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("blocker"), std::string::npos);
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+    const fs::path target = dir / "saved.txt";
+    writeFile(target, "old");
+    ASSERT_TRUE(writeFileAtomically(target, "new content"));
+    EXPECT_EQ(readAll(target), "new content");
+    EXPECT_FALSE(fs::exists(atomicWriteTempPath(target)));
+
+    // A leftover temporary from a killed writer is simply overwritten.
+    writeFile(atomicWriteTempPath(target), "half a wri");
+    ASSERT_TRUE(writeFileAtomically(target, "newer"));
+    EXPECT_EQ(readAll(target), "newer");
+    EXPECT_FALSE(fs::exists(atomicWriteTempPath(target)));
+    EXPECT_TRUE(lines.empty());
+
+    // No folder to write into: false, one line naming the file, nothing created.
+    EXPECT_FALSE(writeFileAtomically(dir / "none/saved.txt", "x"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("none/saved.txt"), std::string::npos);
+}

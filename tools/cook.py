@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""Cooks assets/ into the resource folder the game loads (res/1x, res/2x, res/3x and res/).
+
+Stages: generate family SVGs, render pictures, pack sheets, particles, sounds, texts, fonts,
+review sheets. Every stage is incremental: an output is remade only when the key of its inputs
+(source bytes, size, density, recipe) differs from the one recorded at the last cook. Outputs are
+written under a temporary name and renamed, so a failed cook never leaves a half-written file.
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import artgen  # noqa: E402
+import manifest as manifest_mod  # noqa: E402
+import pack_sheet  # noqa: E402
+import pngsize  # noqa: E402
+import sounds  # noqa: E402
+
+DENSITIES = (1, 2, 3)
+STATE_FILE = ".cook-state.json"
+
+
+class CookError(Exception):
+    """A fault in one source; the message names the file."""
+
+
+def log(msg):
+    print(f"cook: {msg}", flush=True)
+
+
+def sha(*parts):
+    h = hashlib.sha256()
+    for p in parts:
+        h.update(p if isinstance(p, bytes) else str(p).encode())
+        h.update(b"\0")
+    return h.hexdigest()
+
+
+def tmp_name(path):
+    d, base = os.path.split(path)
+    return os.path.join(d, f".{base}.tmp{os.getpid()}")
+
+
+def publish(tmp, out):
+    os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
+    os.replace(tmp, out)
+
+
+class Cook:
+    def __init__(self, args):
+        self.src = os.path.abspath(args.assets)
+        self.res = os.path.abspath(args.res)
+        self.gen = os.path.abspath(args.gen)
+        self.jobs = args.jobs or os.cpu_count() or 4
+        self.review = not args.no_review
+        os.makedirs(self.res, exist_ok=True)
+        self.state_path = os.path.join(self.res, STATE_FILE)
+        try:
+            with open(self.state_path, encoding="utf-8") as f:
+                self.state = json.load(f)
+        except (OSError, ValueError):
+            self.state = {}
+        self.new_state = {}
+        self.changed_pictures = 0
+
+    # -- bookkeeping -------------------------------------------------------------------------
+    def up_to_date(self, out_rel, key):
+        self.new_state[out_rel] = key
+        return self.state.get(out_rel) == key and os.path.exists(os.path.join(self.res, out_rel))
+
+    def forget(self, out_rel):
+        self.new_state.pop(out_rel, None)
+
+    def save_state(self):
+        merged = dict(self.new_state)
+        tmp = tmp_name(self.state_path)
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(merged, f, indent=0, sort_keys=True)
+        os.replace(tmp, self.state_path)
+
+    def run_jobs(self, jobs):
+        """Runs (label, callable) pairs in parallel; raises the first failure after all finish."""
+        errors = []
+        with concurrent.futures.ThreadPoolExecutor(self.jobs) as pool:
+            futures = {pool.submit(fn): label for label, fn in jobs}
+            for fut in concurrent.futures.as_completed(futures):
+                try:
+                    fut.result()
+                except CookError as e:
+                    errors.append(str(e))
+        if errors:
+            for e in sorted(errors):
+                log(f"error: {e}")
+            raise CookError(f"{len(errors)} output(s) failed")
+
+    # -- stages ------------------------------------------------------------------------------
+    def stage_generate(self, man):
+        t = time.monotonic()
+        try:
+            written, total = artgen.generate(self.src, self.gen)
+        except artgen.GenError as e:
+            raise CookError(str(e)) from None
+        names = {e.name for e in man.pictures()}
+        extra = sorted(n for n in artgen.last_names if n not in names)
+        if extra:
+            raise CookError(f"{self.src}/families: generates pictures not in manifest.tsv: {', '.join(extra[:5])}")
+        log(f"[1/8] generate: {total} family pictures, {written} rewritten ({time.monotonic() - t:.2f} s)")
+
+    def picture_source(self, name):
+        stem = os.path.splitext(name)[0] + ".svg"
+        for base in (os.path.join(self.src, "art"), self.gen):
+            p = os.path.join(base, stem)
+            if os.path.exists(p):
+                return p
+        raise CookError(f"{os.path.join(self.src, 'art', stem)}: source missing for manifest entry '{name}'")
+
+    def render(self, entry, src, density, key):
+        rel = f"{density}x/{entry.name}"
+        out = os.path.join(self.res, rel)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        tmp = tmp_name(out)
+        try:
+            p = subprocess.run(["rsvg-convert", "--format=png", f"--zoom={density / 2}", "-o", tmp, src],
+                               capture_output=True, text=True)
+            if p.returncode != 0:
+                raise CookError(f"{src}: rsvg-convert failed: {p.stderr.strip().splitlines()[-1] if p.stderr.strip() else p.returncode}")
+            got = pngsize.size(tmp)
+            want = (entry.w * density, entry.h * density)
+            if got != want:
+                raise CookError(f"{src}: renders {got[0]}x{got[1]} px at {density}x, manifest says "
+                                f"{entry.w}x{entry.h} pt = {want[0]}x{want[1]} px for '{entry.name}'")
+            publish(tmp, out)
+        except BaseException:
+            if os.path.exists(tmp):
+                os.remove(tmp)
+            self.forget(rel)
+            raise
+
+    def stage_pictures(self, man):
+        t = time.monotonic()
+        jobs, total = [], 0
+        for e in man.pictures():
+            src = self.picture_source(e.name)
+            with open(src, "rb") as f:
+                data = f.read()
+            for d in DENSITIES:
+                total += 1
+                key = sha("picture", data, e.w, e.h, d)
+                if not self.up_to_date(f"{d}x/{e.name}", key):
+                    jobs.append((e.name, lambda e=e, src=src, d=d, key=key: self.render(e, src, d, key)))
+        self.changed_pictures = len(jobs)
+        self.run_jobs(jobs)
+        log(f"[2/8] pictures: {total} outputs, {len(jobs)} rendered ({time.monotonic() - t:.2f} s)")
+
+    def stage_sheets(self, man):
+        t = time.monotonic()
+        sheets = man.sheets()
+        made = 0
+        for e in sheets:
+            spec_path = os.path.join(self.src, "sheets", os.path.splitext(e.name)[0] + ".tsv")
+            if not os.path.exists(spec_path):
+                raise CookError(f"{spec_path}: sheet description missing for manifest entry '{e.name}'")
+            frames = pack_sheet.read_frames(spec_path)
+            inputs = []
+            for fname in frames:
+                src = self.picture_source(fname)
+                with open(src, "rb") as f:
+                    inputs.append((fname, src, f.read()))
+            for d in DENSITIES:
+                rel = f"{d}x/{e.name}"
+                key = sha("sheet", d, *[x for i in inputs for x in (i[0], i[2])])
+                if self.up_to_date(rel, key):
+                    continue
+                try:
+                    pack_sheet.pack_svgs([(n, s) for n, s, _ in inputs], d, os.path.join(self.res, rel))
+                except pack_sheet.PackError as err:
+                    self.forget(rel)
+                    raise CookError(str(err)) from None
+                made += 1
+        log(f"[3/8] sheets: {len(sheets)} sheets, {made} packed ({time.monotonic() - t:.2f} s)")
+
+    def stage_particles(self, man):
+        t = time.monotonic()
+        n = 0
+        for e in man.by_kind("particles"):
+            src = os.path.join(self.src, "particles", e.name)
+            if not os.path.exists(src):
+                raise CookError(f"{src}: source missing for manifest entry '{e.name}'")
+            with open(src, "rb") as f:
+                data = f.read()
+            check_particles(src, data, man)
+            if self.up_to_date(e.name, sha("particles", data)):
+                continue
+            out = os.path.join(self.res, e.name)
+            tmp = tmp_name(out)
+            with open(tmp, "wb") as f:
+                f.write(data)
+            publish(tmp, out)
+            n += 1
+        log(f"[4/8] particles: {n} copied ({time.monotonic() - t:.2f} s)")
+
+    def stage_sounds(self, man):
+        t = time.monotonic()
+        jobs, entries = [], man.by_kind("sound")
+        for e in entries:
+            src = sounds.source_for(self.src, e.name)
+            if src is None:
+                raise CookError(f"{self.src}/sounds/{os.path.splitext(e.name)[0]}.sox: source missing for manifest entry '{e.name}'")
+            with open(src, "rb") as f:
+                data = f.read()
+            if self.up_to_date(e.name, sha("sound", data, sounds.VERSION)):
+                continue
+
+            def job(e=e, src=src):
+                out = os.path.join(self.res, e.name)
+                tmp = tmp_name(out) + os.path.splitext(e.name)[1]
+                try:
+                    sounds.make(src, tmp)
+                    publish(tmp, out)
+                except sounds.SoundError as err:
+                    self.forget(e.name)
+                    if os.path.exists(tmp):
+                        os.remove(tmp)
+                    raise CookError(str(err)) from None
+            jobs.append((e.name, job))
+        self.run_jobs(jobs)
+        log(f"[5/8] sounds: {len(entries)} sounds, {len(jobs)} synthesized ({time.monotonic() - t:.2f} s)")
+
+    def stage_texts(self, man):
+        t = time.monotonic()
+        n = 0
+        required = man.required_text_keys
+        for e in man.by_kind("text"):
+            src = os.path.join(self.src, "text", e.name)
+            if not os.path.exists(src):
+                raise CookError(f"{src}: source missing for manifest entry '{e.name}'")
+            with open(src, "rb") as f:
+                data = f.read()
+            keys = parse_text_keys(data)
+            missing = [k for k in required if k not in keys]
+            if missing:
+                raise CookError(f"{src}: keys missing: {', '.join(missing)}")
+            if self.up_to_date(e.name, sha("text", data)):
+                continue
+            out = os.path.join(self.res, e.name)
+            tmp = tmp_name(out)
+            with open(tmp, "wb") as f:
+                f.write(data)
+            publish(tmp, out)
+            n += 1
+        log(f"[6/8] texts: {n} copied ({time.monotonic() - t:.2f} s)")
+
+    def stage_fonts(self, man):
+        t = time.monotonic()
+        table = os.path.join(self.src, "fonts", "fonts.tsv")
+        if not os.path.exists(table):
+            raise CookError(f"{table}: font table missing")
+        mapping, files = [], {}
+        with open(table, encoding="utf-8") as f:
+            for ln, line in enumerate(f, 1):
+                line = line.rstrip("\n")
+                if not line or line.startswith("#"):
+                    continue
+                cols = line.split("\t")
+                if len(cols) != 3:
+                    raise CookError(f"{table}:{ln}: expected 'game name<TAB>debian package<TAB>font path'")
+                game_name, package, path = cols
+                if not os.path.exists(path):
+                    raise CookError(f"{table}:{ln}: font file {path} missing (install the Debian package {package})")
+                files[os.path.basename(path)] = path
+                mapping.append(f"{game_name}\t{os.path.basename(path)}\n")
+        if not any(m.startswith("*\t") for m in mapping):
+            raise CookError(f"{table}: no '*' default line")
+        listed = {e.name for e in man.by_kind("font")}
+        n = 0
+        for base, path in files.items():
+            rel = f"fonts/{base}"
+            if rel not in listed:
+                raise CookError(f"{table}: {rel} is not in manifest.tsv")
+            st = os.stat(path)
+            if self.up_to_date(rel, sha("font", path, st.st_size, st.st_mtime_ns)):
+                continue
+            out = os.path.join(self.res, rel)
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            tmp = tmp_name(out)
+            shutil.copyfile(path, tmp)
+            publish(tmp, out)
+            n += 1
+        text = "".join(mapping)
+        if not self.up_to_date("fonts/fonts.tsv", sha("fonts.tsv", text)):
+            out = os.path.join(self.res, "fonts", "fonts.tsv")
+            tmp = tmp_name(out)
+            with open(tmp, "w", encoding="utf-8") as f:
+                f.write(text)
+            publish(tmp, out)
+            n += 1
+        log(f"[7/8] fonts: {len(files)} fonts, {n} files written ({time.monotonic() - t:.2f} s)")
+
+    def stage_review(self, man):
+        t = time.monotonic()
+        if not self.review:
+            log("[8/8] review: skipped")
+            return
+        import review
+        outs = ["contact-sheet.png"] + [f"preview-{p}.png" for p in review.patient_prefixes(self.src)]
+        key = sha("review", *[self.new_state.get(f"1x/{e.name}", "") for e in man.pictures()],
+                  *[self.new_state.get(f"2x/{e.name}", "") for e in man.pictures()],
+                  open(os.path.join(os.path.dirname(__file__), "review.py"), "rb").read(),
+                  open(os.path.join(self.src, "families", "faces.json"), "rb").read())
+        fresh = [self.up_to_date(o, key) for o in outs]  # records every output's key
+        if all(fresh):
+            log(f"[8/8] review: up to date ({time.monotonic() - t:.2f} s)")
+            return
+        try:
+            review.contact_sheet(self.res, man, os.path.join(self.res, "contact-sheet.png"))
+            review.previews(self.src, self.res)
+        except review.ReviewError as err:
+            for o in outs:
+                self.forget(o)
+            raise CookError(str(err)) from None
+        log(f"[8/8] review: contact sheet and {len(outs) - 1} face previews ({time.monotonic() - t:.2f} s)")
+
+    def run(self):
+        t0 = time.monotonic()
+        man_path = os.path.join(self.src, "manifest.tsv")
+        try:
+            man = manifest_mod.load(man_path)
+        except manifest_mod.ManifestError as e:
+            raise CookError(str(e)) from None
+        try:
+            self.stage_generate(man)
+            self.stage_pictures(man)
+            self.stage_sheets(man)
+            self.stage_particles(man)
+            self.stage_sounds(man)
+            self.stage_texts(man)
+            self.stage_fonts(man)
+            self.stage_review(man)
+        finally:
+            # Keep what was made even when a later output failed, so the next cook resumes.
+            self.save_state()
+        log(f"done in {time.monotonic() - t0:.2f} s")
+
+
+def parse_text_keys(data):
+    """Keys of a key = value text file, read the way the game reads it."""
+    keys, pos, n = set(), 0, len(data)
+    while pos < n:
+        q = data.find(b'"', pos)
+        if q < 0:
+            break
+        pos = q + 1
+        if pos >= n or data[pos:pos + 1] == b";":
+            pos += 1
+            continue
+        end = data.find(b";", pos)
+        end = n if end < 0 else end
+        pieces = [p for p in data[pos:end].split(b'"') if p]
+        pos = end + 1
+        if len(pieces) >= 3:
+            keys.add(pieces[0].decode("utf-8", "replace"))
+    return keys
+
+
+PARTICLE_KEYS = (
+    "maxParticles duration emitterType angle angleVariance speed speedVariance particleLifespan "
+    "particleLifespanVariance gravityx gravityy radialAcceleration radialAccelVariance "
+    "tangentialAcceleration tangentialAccelVariance sourcePositionx sourcePositiony "
+    "sourcePositionVariancex sourcePositionVariancey startParticleSize startParticleSizeVariance "
+    "finishParticleSize finishParticleSizeVariance rotationStart rotationStartVariance rotationEnd "
+    "rotationEndVariance startColorRed startColorGreen startColorBlue startColorAlpha "
+    "startColorVarianceRed startColorVarianceGreen startColorVarianceBlue startColorVarianceAlpha "
+    "finishColorRed finishColorGreen finishColorBlue finishColorAlpha finishColorVarianceRed "
+    "finishColorVarianceGreen finishColorVarianceBlue finishColorVarianceAlpha blendFuncSource "
+    "blendFuncDestination maxRadius maxRadiusVariance minRadius rotatePerSecond "
+    "rotatePerSecondVariance").split()
+
+
+def check_particles(src, data, man):
+    try:
+        root = ET.fromstring(data)
+    except ET.ParseError as e:
+        raise CookError(f"{src}: not well-formed XML: {e}") from None
+    d = root.find("dict")
+    if root.tag != "plist" or d is None:
+        raise CookError(f"{src}: expected <plist><dict>")
+    kids = list(d)
+    values = {}
+    for i in range(0, len(kids) - 1, 2):
+        if kids[i].tag != "key":
+            raise CookError(f"{src}: expected <key> at entry {i // 2 + 1}")
+        values[kids[i].text] = kids[i + 1]
+    for k in PARTICLE_KEYS:
+        v = values.get(k)
+        if v is None:
+            raise CookError(f"{src}: key '{k}' missing")
+        if v.tag not in ("real", "integer"):
+            raise CookError(f"{src}: key '{k}' must be <real> or <integer>")
+        try:
+            float(v.text)
+        except (TypeError, ValueError):
+            raise CookError(f"{src}: key '{k}' is not a number") from None
+    tex = values.get("textureFileName")
+    if tex is None or tex.tag != "string" or not tex.text:
+        raise CookError(f"{src}: key 'textureFileName' missing")
+    if tex.text not in {e.name for e in man.pictures()}:
+        raise CookError(f"{src}: texture '{tex.text}' is not a picture in manifest.tsv")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--assets", required=True, help="the assets/ source folder")
+    ap.add_argument("--res", required=True, help="the resource folder to cook into")
+    ap.add_argument("--gen", required=True, help="folder for generated family SVGs")
+    ap.add_argument("--jobs", type=int, default=0)
+    ap.add_argument("--no-review", action="store_true", help="skip contact sheet and previews")
+    args = ap.parse_args()
+    try:
+        Cook(args).run()
+    except CookError as e:
+        log(f"error: {e}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

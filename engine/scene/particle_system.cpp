@@ -202,6 +202,8 @@ RefPtr<ParticleSystem> ParticleSystem::create(std::string_view plistName) {
 }
 
 RefPtr<ParticleSystem> ParticleSystem::create(const ParticleConfig& config, RefPtr<Texture> texture) {
+    // A config made in code without a picture asks for the dot; that is no fault.
+    if (!texture && config.textureFileName.empty() && config.textureImageData.empty()) texture = softDotTexture();
     if (!texture) {
         std::string fault;
         texture = textureFor(config, "(in memory)", fault);

@@ -23,7 +23,7 @@ public:
     // Null, with one log line, when the file is missing or not a property list. The node starts
     // at the file's source position. A picture that cannot be had becomes a soft white dot.
     static RefPtr<ParticleSystem> create(std::string_view plistName);
-    // From a config in memory; `texture` null uses the config's picture (or the dot).
+    // From a config in memory; `texture` null uses the config's picture, or the dot when it names none.
     static RefPtr<ParticleSystem> create(const ParticleConfig& config, RefPtr<Texture> texture = nullptr);
 
     // Changes affect particles born afterwards.

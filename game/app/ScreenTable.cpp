@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/core/log.h"
+#include "game/exams/CleanEyeScene.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::None, "None", nullptr},
     {GameScreen::GameStart, "PN_GameStart", nullptr},
     {GameScreen::SelectBaby, "PN_SelectBaby", nullptr},
-    {GameScreen::CleanEye, "CleanEyeScene", nullptr},
+    {GameScreen::CleanEye, "CleanEyeScene", CleanEyeScene::scene},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},

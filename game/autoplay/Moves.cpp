@@ -10,4 +10,6 @@ void registerAutoplayMoves() {
                              p.wait(1);
                              return Autoplayer::Outcome::End;
                          }});
+    registerSummaryNotePopUpMove();
+    registerCleanEyeSceneMove();
 }

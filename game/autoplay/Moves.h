@@ -2,3 +2,5 @@
 #pragma once
 
 void registerAutoplayMoves();
+void registerSummaryNotePopUpMove();
+void registerCleanEyeSceneMove();

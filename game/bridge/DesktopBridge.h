@@ -17,7 +17,7 @@ struct SDL_Window;
 
 // Programs started with an argument list (never through a shell) and reaped from the game thread
 // at the start of each frame, so neither a slow program nor a finished one (a zombie) holds the
-// game up.
+// game up. Game thread only, like every bridge call.
 class ChildProcesses {
 public:
     // Told the exit code on the game thread; -1 when the program died from a signal.

@@ -13,7 +13,7 @@
 
 class JniBridge : public PlatformBridge {
 public:
-    // The Java classes, in JNI form ("pkg/Name"); the app's package decides them.
+    // The Java bridge class in JNI form ("pkg/Name"); the app's package decides it.
     explicit JniBridge(std::string bridgeClass = "TRJni");
 
     void addToScreen() override;

@@ -47,7 +47,10 @@ void Animate::start(Node* target) {
 void Animate::update(float t) {
     const auto& frames = animation_->frames();
     if (frames.empty() || !target_) return;
-    const int index = std::min(int(t * float(frames.size())), int(frames.size()) - 1);
+    // Frame i is due at i x delay; frame times are sums of float deltas, so a frame landing on
+    // that moment within rounding counts as reaching it.
+    constexpr float kRounding = 1e-5f;
+    const int index = std::min(int(t * float(frames.size()) + kRounding), int(frames.size()) - 1);
     if (index == shown_) return;
     shown_ = index;
     static_cast<Sprite*>(target_)->setSpriteFrame(*frames[size_t(index)]);

@@ -76,7 +76,9 @@ Language Device::language() {
     return Language::English;
 }
 
-void Device::setLanguageOverride(std::optional<Language> language) { gLanguageOverride = language; }
+void Device::setLanguageOverride(std::optional<Language> language) {
+    gLanguageOverride = language;
+}
 
 bool Device::isTablet() {
     if (gTabletOverride) return *gTabletOverride;
@@ -84,6 +86,8 @@ bool Device::isTablet() {
     return env && std::strcmp(env, "1") == 0;
 }
 
-void Device::setTabletOverride(std::optional<bool> tablet) { gTabletOverride = tablet; }
+void Device::setTabletOverride(std::optional<bool> tablet) {
+    gTabletOverride = tablet;
+}
 
 }  // namespace engine

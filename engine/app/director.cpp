@@ -61,7 +61,7 @@ bool Director::start(const DirectorConfig& config) {
     density_ = fixedDensity_ ? std::clamp(config.density, 1, 3) : 0;
     // The stage's shape is set once, from the window as opened; later resizes letterbox it.
     const Size size = window_->size();
-    stage_ = Size{designWidth_, std::round(designWidth_ * size.height / std::max(1.f, size.width))};
+    stage_ = Size{designWidth_, designWidth_ * size.height / std::max(1.f, size.width)};
     setStageSize(stage_);
     layoutStage();
     if (!fixedDensity_) density_ = densityFor(pixels_.width / stage_.width);

@@ -103,8 +103,8 @@ std::string FileUtils::findPath(std::string_view name) const {
     std::error_code ec;
     if (p.is_absolute()) return fs::is_regular_file(p, ec) ? p.string() : std::string();
     if (climbsOut(p)) {
-        logWarning("resource name \"%.*s\" refused: \"..\" would leave %s", int(name.size()),
-                   name.data(), root_.c_str());
+        logWarning("resource name \"%.*s\" refused: \"..\" would leave %s", int(name.size()), name.data(),
+                   root_.c_str());
         return {};
     }
     const fs::path dense = root_ / (std::to_string(density_) + "x") / p;
@@ -123,7 +123,9 @@ std::string FileUtils::fullPath(std::string_view name) const {
     return path;
 }
 
-bool FileUtils::exists(std::string_view name) const { return !findPath(name).empty(); }
+bool FileUtils::exists(std::string_view name) const {
+    return !findPath(name).empty();
+}
 
 std::optional<std::vector<uint8_t>> FileUtils::readBytes(std::string_view name) const {
     const std::string path = fullPath(name);

@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
@@ -29,15 +32,19 @@ constexpr std::string_view kEnd = "end";
 // Far above anything the game stores; a bigger file is not ours.
 constexpr size_t kMaxFileSize = 1 << 20;
 
+// The characters that would break a line apart, and the letter each is written as after a backslash.
+constexpr std::pair<char, char> kEscapes[] = {
+    {'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}, {'\0', '0'}};
+
 void appendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\0': out += "\\0"; break;
-            default: out += c;
+        const auto* e =
+            std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](auto p) { return p.first == c; });
+        if (e == std::end(kEscapes)) {
+            out += c;
+        } else {
+            out += '\\';
+            out += e->second;
         }
     }
 }
@@ -51,14 +58,11 @@ std::optional<std::string> unescape(std::string_view text) {
             continue;
         }
         if (++i == text.size()) return std::nullopt;
-        switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
-            default: return std::nullopt;
-        }
+        const char letter = text[i];
+        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                     [letter](auto p) { return p.second == letter; });
+        if (e == std::end(kEscapes)) return std::nullopt;
+        out += e->first;
     }
     return out;
 }
@@ -205,7 +209,9 @@ UserDefaults& UserDefaults::instance() {
     return defaults;
 }
 
-UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) { load(); }
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
+    load();
+}
 
 void UserDefaults::load() {
     values_.clear();
@@ -216,8 +222,8 @@ void UserDefaults::load() {
     if (!text) {
         if (errno == ENOENT) return;
         const std::string fault = std::strerror(errno);
-        logWarning("settings file %s cannot be read (%s); %s; using defaults", file_.c_str(),
-                   fault.c_str(), moveAside(file_).c_str());
+        logWarning("settings file %s cannot be read (%s); %s; using defaults", file_.c_str(), fault.c_str(),
+                   moveAside(file_).c_str());
         return;
     }
     ParseResult parsed = parse(*text);
@@ -255,7 +261,9 @@ std::string UserDefaults::stringForKey(std::string_view key, std::string_view fa
     return v ? *v : std::string(fallback);
 }
 
-bool UserDefaults::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool UserDefaults::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void UserDefaults::set(std::string_view key, Value value) {
     const auto it = values_.find(key);
@@ -268,9 +276,15 @@ void UserDefaults::set(std::string_view key, Value value) {
     dirty_ = true;
 }
 
-void UserDefaults::setIntegerForKey(std::string_view key, int value) { set(key, value); }
-void UserDefaults::setBoolForKey(std::string_view key, bool value) { set(key, value); }
-void UserDefaults::setFloatForKey(std::string_view key, float value) { set(key, value); }
+void UserDefaults::setIntegerForKey(std::string_view key, int value) {
+    set(key, value);
+}
+void UserDefaults::setBoolForKey(std::string_view key, bool value) {
+    set(key, value);
+}
+void UserDefaults::setFloatForKey(std::string_view key, float value) {
+    set(key, value);
+}
 void UserDefaults::setStringForKey(std::string_view key, std::string_view value) {
     set(key, std::string(value));
 }

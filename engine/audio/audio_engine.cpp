@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kChannels = 16;
 
-int mixerVolume(float volume) { return int(volume * MIX_MAX_VOLUME + 0.5f); }
+int mixerVolume(float volume) {
+    return int(volume * MIX_MAX_VOLUME + 0.5f);
+}
 
 }  // namespace
 
@@ -139,7 +141,9 @@ void AudioEngine::resumeMusic() {
     if (open_) Mix_ResumeMusic();
 }
 
-bool AudioEngine::isMusicPlaying() const { return open_ && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool AudioEngine::isMusicPlaying() const {
+    return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
 
 void AudioEngine::setMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.f, 1.f);
@@ -182,7 +186,9 @@ void AudioEngine::stopEffect(int id) {
     if (const int channel = channelOf(id); channel >= 0) Mix_HaltChannel(channel);
 }
 
-bool AudioEngine::isEffectPlaying(int id) const { return channelOf(id) >= 0; }
+bool AudioEngine::isEffectPlaying(int id) const {
+    return channelOf(id) >= 0;
+}
 
 void AudioEngine::stopAllEffects() {
     if (open_) Mix_HaltChannel(-1);

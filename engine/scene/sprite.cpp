@@ -15,34 +15,55 @@ RefPtr<Sprite> Sprite::create() {
 }
 
 RefPtr<Sprite> Sprite::create(std::string_view fileName) {
-    return createWithTexture(TextureCache::instance().textureForFile(fileName));
+    RefPtr<Sprite> s(new Sprite());
+    return s->initWithFile(fileName) ? s : nullptr;
 }
 
 RefPtr<Sprite> Sprite::createWithTexture(RefPtr<Texture> texture) {
-    if (!texture) return nullptr;
-    const Size size = texture->size();
-    return createWithTexture(std::move(texture), Rect{{0, 0}, size});
+    RefPtr<Sprite> s(new Sprite());
+    return s->initWithTexture(std::move(texture)) ? s : nullptr;
 }
 
 RefPtr<Sprite> Sprite::createWithTexture(RefPtr<Texture> texture, Rect rect, bool rotated) {
-    if (!texture) return nullptr;
-    RefPtr<Sprite> s = create();
-    if (!s) return nullptr;
-    s->texture_ = std::move(texture);
-    s->setTextureRect(rect, rotated);
-    return s;
+    RefPtr<Sprite> s(new Sprite());
+    return s->initWithTexture(std::move(texture), rect, rotated) ? s : nullptr;
 }
 
 RefPtr<Sprite> Sprite::createWithSpriteFrame(RefPtr<SpriteFrame> frame) {
-    if (!frame) return nullptr;
-    RefPtr<Sprite> s = create();
-    if (!s) return nullptr;
-    s->setSpriteFrame(*frame);
-    return s;
+    RefPtr<Sprite> s(new Sprite());
+    return s->initWithSpriteFrame(std::move(frame)) ? s : nullptr;
 }
 
 RefPtr<Sprite> Sprite::createWithSpriteFrameName(std::string_view name) {
-    return createWithSpriteFrame(SpriteFrameCache::instance().frame(name));
+    RefPtr<Sprite> s(new Sprite());
+    return s->initWithSpriteFrameName(name) ? s : nullptr;
+}
+
+bool Sprite::initWithFile(std::string_view fileName) {
+    return initWithTexture(TextureCache::instance().textureForFile(fileName));
+}
+
+bool Sprite::initWithTexture(RefPtr<Texture> texture) {
+    if (!texture) return false;
+    const Size size = texture->size();
+    return initWithTexture(std::move(texture), Rect{{0, 0}, size});
+}
+
+bool Sprite::initWithTexture(RefPtr<Texture> texture, Rect rect, bool rotated) {
+    if (!texture || !init()) return false;
+    texture_ = std::move(texture);
+    setTextureRect(rect, rotated);
+    return true;
+}
+
+bool Sprite::initWithSpriteFrame(RefPtr<SpriteFrame> frame) {
+    if (!frame || !init()) return false;
+    setSpriteFrame(*frame);
+    return true;
+}
+
+bool Sprite::initWithSpriteFrameName(std::string_view name) {
+    return initWithSpriteFrame(SpriteFrameCache::instance().frame(name));
 }
 
 void Sprite::setTexture(RefPtr<Texture> texture) {

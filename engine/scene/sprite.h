@@ -49,6 +49,12 @@ public:
 
 protected:
     Sprite();
+    // For subclasses' own factories: false when the picture cannot be had.
+    bool initWithFile(std::string_view fileName);
+    bool initWithTexture(RefPtr<Texture> texture);
+    bool initWithTexture(RefPtr<Texture> texture, Rect rect, bool rotated = false);
+    bool initWithSpriteFrame(RefPtr<SpriteFrame> frame);
+    bool initWithSpriteFrameName(std::string_view name);
 
 private:
     void updateCorners();

@@ -30,8 +30,13 @@ namespace {
 std::string wav(double seconds, int rate = 22050) {
     const auto samples = uint32_t(seconds * rate);
     std::string out;
-    const auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff); };
-    const auto put16 = [&](uint16_t v) { out += char(v & 0xff); out += char(v >> 8); };
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
+    };
+    const auto put16 = [&](uint16_t v) {
+        out += char(v & 0xff);
+        out += char(v >> 8);
+    };
     out += "RIFF";
     put32(36 + samples * 2);
     out += "WAVEfmt ";

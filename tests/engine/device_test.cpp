@@ -41,10 +41,20 @@ struct DeviceTest : ::testing::Test {
 
 TEST_F(DeviceTest, LocaleNamesMapToTheGameLanguageCodes) {
     const std::pair<const char*, int> cases[] = {
-        {"en_GB.UTF-8", 0}, {"zh_CN.UTF-8", 2}, {"zh-Hans", 2}, {"fr_FR", 3}, {"it", 4}, {"DE", 5},
-        {"es@euro", 6},     {"ru_RU.KOI8-R", 7}, {"ko-KR", 8},
+        {"en_GB.UTF-8", 0},
+        {"zh_CN.UTF-8", 2},
+        {"zh-Hans", 2},
+        {"fr_FR", 3},
+        {"it", 4},
+        {"DE", 5},
+        {"es@euro", 6},
+        {"ru_RU.KOI8-R", 7},
+        {"ko-KR", 8},
         // Unknown languages count as English, Japanese among them: 1 is never reported.
-        {"ja_JP.UTF-8", 0}, {"pt_BR", 0}, {"", 0}, {"C", 0},
+        {"ja_JP.UTF-8", 0},
+        {"pt_BR", 0},
+        {"", 0},
+        {"C", 0},
     };
     for (const auto& [locale, code] : cases) {
         EXPECT_EQ(int(Device::languageFromLocale(locale)), code) << locale;
@@ -63,7 +73,9 @@ TEST_F(DeviceTest, LanguageComesFromThePreferredLocalesThenTheVariables) {
         {"SDL before the variables", {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "de_DE"}}, Language::French},
         {"first of a LANGUAGE list", {{"LANGUAGE", "ru:en"}}, Language::Russian},
         {"LC_ALL when SDL sees nothing", {{"LC_ALL", "de_DE.UTF-8"}}, Language::German},
-        {"LC_MESSAGES when LANG names no language", {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "it_IT"}}, Language::Italian},
+        {"LC_MESSAGES when LANG names no language",
+         {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "it_IT"}},
+         Language::Italian},
         {"Korean", {{"LANG", "ko_KR.UTF-8"}}, Language::Korean},
         {"Japanese is English", {{"LANG", "ja_JP.UTF-8"}}, Language::English},
         {"nothing set", {}, Language::English},

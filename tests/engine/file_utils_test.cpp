@@ -125,7 +125,8 @@ TEST_F(FileUtilsTest, NamesThatClimbOutOfTheRootAreRefused) {
     // The targets exist, so only the refusal keeps them out.
     writeFile(dir / "secret.txt", "outside");
     writeFile(dir / "res/sub/inside.txt", "inside");
-    for (const char* name : {"../secret.txt", "sub/../../secret.txt", "2x/../../secret.txt", "sub/../sub/inside.txt"}) {
+    for (const char* name :
+         {"../secret.txt", "sub/../../secret.txt", "2x/../../secret.txt", "sub/../sub/inside.txt"}) {
         SCOPED_TRACE(name);
         lines.clear();
         EXPECT_EQ(files.fullPath(name), "");
@@ -156,8 +157,8 @@ TEST_F(FileUtilsTest, ReadsWholeFilesByteForByte) {
 TEST_F(FileUtilsTest, WritableFolderFollowsXdgThenHome) {
     struct Case {
         const char* what;
-        const char* xdg;   // nullptr: unset
-        bool xdgUnderDir;  // made absolute under dir; else set exactly as written
+        const char* xdg;       // nullptr: unset
+        bool xdgUnderDir;      // made absolute under dir; else set exactly as written
         const char* expected;  // relative to dir
     };
     const Case cases[] = {

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -82,7 +82,8 @@ struct UserDefaultsTest : ::testing::Test {
     std::vector<fs::path> asideFiles() const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().filename().string().starts_with(std::string(UserDefaults::kFileName) + ".corrupt-")) {
+            if (entry.path().filename().string().starts_with(std::string(UserDefaults::kFileName) +
+                                                             ".corrupt-")) {
                 found.push_back(entry.path());
             }
         }
@@ -103,8 +104,13 @@ struct UserDefaultsTest : ::testing::Test {
 
 TEST_F(UserDefaultsTest, ValuesOfEveryTypeSurviveASaveAndLoad) {
     const std::string awkward[] = {
-        "", "plain", "tab\there, line\nbreak, return\r, back\\slash", std::string("nul\0inside", 10),
-        "\\t is not a tab", "ünïcødé 目の検査", "end",
+        "",
+        "plain",
+        "tab\there, line\nbreak, return\r, back\\slash",
+        std::string("nul\0inside", 10),
+        "\\t is not a tab",
+        "ünïcødé 目の検査",
+        "end",
     };
     const int integers[] = {0, -1, INT_MAX, INT_MIN};
     const float floats[] = {0.1f, -2.5e-8f, 3.4e38f, std::numeric_limits<float>::infinity()};
@@ -115,7 +121,8 @@ TEST_F(UserDefaultsTest, ValuesOfEveryTypeSurviveASaveAndLoad) {
             // Keys are escaped the same way.
             d.setIntegerForKey(awkward[i], int(i));
         }
-        for (size_t i = 0; i < std::size(integers); ++i) d.setIntegerForKey("i" + std::to_string(i), integers[i]);
+        for (size_t i = 0; i < std::size(integers); ++i)
+            d.setIntegerForKey("i" + std::to_string(i), integers[i]);
         for (size_t i = 0; i < std::size(floats); ++i) d.setFloatForKey("f" + std::to_string(i), floats[i]);
         d.setBoolForKey("yes", true);
         d.setBoolForKey("no", false);
@@ -126,8 +133,10 @@ TEST_F(UserDefaultsTest, ValuesOfEveryTypeSurviveASaveAndLoad) {
         EXPECT_EQ(d.stringForKey("s" + std::to_string(i), "?"), awkward[i]);
         EXPECT_EQ(d.integerForKey(awkward[i], -99), int(i));
     }
-    for (size_t i = 0; i < std::size(integers); ++i) EXPECT_EQ(d.integerForKey("i" + std::to_string(i)), integers[i]);
-    for (size_t i = 0; i < std::size(floats); ++i) EXPECT_EQ(d.floatForKey("f" + std::to_string(i)), floats[i]);
+    for (size_t i = 0; i < std::size(integers); ++i)
+        EXPECT_EQ(d.integerForKey("i" + std::to_string(i)), integers[i]);
+    for (size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_EQ(d.floatForKey("f" + std::to_string(i)), floats[i]);
     EXPECT_TRUE(d.boolForKey("yes", false));
     EXPECT_FALSE(d.boolForKey("no", true));
     EXPECT_TRUE(lines.empty());
@@ -215,7 +224,8 @@ TEST_F(UserDefaultsTest, FailedSaveKeepsThePreviousFileAndTheValuesInMemory) {
         {"read-only folder",
          [&] {
              fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
              noOverride.emplace();
              return !canCreateFileIn(dir);
          },
@@ -225,7 +235,9 @@ TEST_F(UserDefaultsTest, FailedSaveKeepsThePreviousFileAndTheValuesInMemory) {
          }},
         // The temporary file lands on a device that is always full, so the write step fails.
         {"full disk",
-         [&] { return fs::exists("/dev/full") && symlink("/dev/full", atomicWriteTempPath(file).c_str()) == 0; },
+         [&] {
+             return fs::exists("/dev/full") && symlink("/dev/full", atomicWriteTempPath(file).c_str()) == 0;
+         },
          [&] { fs::remove(atomicWriteTempPath(file)); }},
         // The file-size limit makes the kernel refuse the write part-way, as a full disk does.
         {"file size limit",
@@ -289,7 +301,7 @@ TEST_F(UserDefaultsTest, TemporaryFileLeftByACrashIsIgnored) {
     EXPECT_FALSE(fs::exists(atomicWriteTempPath(file)));
 }
 
-TEST_F(UserDefaultsTest, KillDuringSavesLeavesOneOfTheSavedStates) {
+TEST_F(UserDefaultsTest, ReadersAndKillsDuringSavesOnlyEverSeeWholeSaves) {
     // Each save writes a counter and a large payload derived from it, so a file mixing two saves,
     // or cut short, would show. A child saves in a loop and is killed with SIGKILL mid-stream.
     const auto payloadFor = [](int n) {

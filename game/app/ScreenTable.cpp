@@ -1,0 +1,52 @@
+// Screen factories by name. A screen that does not exist yet has no entry.
+#include "game/app/ScreenTable.h"
+
+#include <array>
+
+#include "engine/core/log.h"
+
+namespace {
+
+struct Entry {
+    GameScreen screen;
+    const char* name;
+    engine::RefPtr<engine::Scene> (*scene)();
+};
+
+constexpr std::array<Entry, 13> kScreens = {{
+    {GameScreen::None, "None", nullptr},
+    {GameScreen::GameStart, "PN_GameStart", nullptr},
+    {GameScreen::SelectBaby, "PN_SelectBaby", nullptr},
+    {GameScreen::CleanEye, "CleanEyeScene", nullptr},
+    {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
+    {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
+    {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},
+    {GameScreen::NumberCheck, "NumberCheckScene", nullptr},
+    {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
+    {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
+    {GameScreen::Optometry, "OptometryScene", nullptr},
+    {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
+    {GameScreen::Display, "DisplayScene", nullptr},
+}};
+
+const Entry& entryFor(GameScreen screen) {
+    for (const Entry& e : kScreens) {
+        if (e.screen == screen) return e;
+    }
+    return kScreens[0];
+}
+
+}  // namespace
+
+engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
+    const Entry& e = entryFor(screen);
+    if (!e.scene) {
+        engine::logWarning("screen %s is not built yet", e.name);
+        return nullptr;
+    }
+    return e.scene();
+}
+
+bool ScreenTable::isBuilt(GameScreen screen) { return entryFor(screen).scene != nullptr; }
+
+const char* ScreenTable::nameOf(GameScreen screen) { return entryFor(screen).name; }

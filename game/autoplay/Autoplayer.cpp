@@ -1,0 +1,190 @@
+// The scripted player's eyes and hands.
+#include "game/autoplay/Autoplayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/desktop_input.h"
+#include "engine/app/director.h"
+#include "engine/app/event_injector.h"
+#include "engine/core/log.h"
+#include "engine/scene/sprite.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kFrame = 1.f / 60;
+
+std::vector<Autoplayer::Move>& moves() {
+    static std::vector<Autoplayer::Move> m;
+    return m;
+}
+
+// Whether a texture was loaded from the picture of that name (its file, in any density folder).
+bool shows(const Sprite* s, const std::string& picture) {
+    if (!s->texture()) return false;
+    const std::string& source = s->texture()->source();
+    return source.size() > picture.size() && source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
+           source[source.size() - picture.size() - 1] == '/';
+}
+
+void collect(Node* n, const std::string& picture, std::vector<Node*>& out, bool firstOnly) {
+    if (!n->isVisible() || (firstOnly && !out.empty())) return;
+    if (auto* s = dynamic_cast<Sprite*>(n)) {
+        if (shows(s, picture)) out.push_back(n);
+    }
+    for (const auto& c : n->children()) collect(c.get(), picture, out, firstOnly);
+}
+
+Node* byTag(Node* n, int tag) {
+    if (n->tag() == tag) return n;
+    for (const auto& c : n->children()) {
+        if (Node* hit = byTag(c.get(), tag)) return hit;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Autoplayer::Autoplayer(AutoplayOptions options) : options_(std::move(options)) {}
+
+void Autoplayer::addMove(Move move) { moves().push_back(std::move(move)); }
+
+Node* Autoplayer::find(const std::string& picture) const {
+    Scene* scene = Director::instance().runningScene();
+    if (!scene) return nullptr;
+    std::vector<Node*> hits;
+    collect(scene, picture, hits, true);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+std::vector<Node*> Autoplayer::findAll(const std::string& picture) const {
+    std::vector<Node*> hits;
+    if (Scene* scene = Director::instance().runningScene()) collect(scene, picture, hits, false);
+    return hits;
+}
+
+Node* Autoplayer::findByTag(int tag) const {
+    Scene* scene = Director::instance().runningScene();
+    return scene ? byTag(scene, tag) : nullptr;
+}
+
+Vec2 Autoplayer::centreOf(const Node* node) {
+    const Size s = node->contentSize();
+    return node->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+bool Autoplayer::isShown(const Node* node) {
+    for (; node; node = node->parent()) {
+        if (!node->isVisible()) return false;
+    }
+    return true;
+}
+
+void Autoplayer::frame() {
+    Director::instance().step(kFrame);
+    elapsed_ += kFrame;
+}
+
+void Autoplayer::wait(float seconds) {
+    for (float t = 0; t < seconds; t += kFrame) frame();
+}
+
+void Autoplayer::tap(Vec2 at) {
+    inject::fingerDown(0, at);
+    frame();
+    inject::fingerUp(0, at);
+    frame();
+}
+
+void Autoplayer::drag(const std::vector<Vec2>& path, float secondsPerStep) {
+    if (path.empty()) return;
+    inject::fingerDown(0, path.front());
+    frame();
+    for (size_t i = 1; i < path.size(); ++i) {
+        inject::fingerMove(0, path[i]);
+        wait(secondsPerStep);
+    }
+    inject::fingerUp(0, path.back());
+    frame();
+}
+
+void Autoplayer::hold(Vec2 at, float seconds) {
+    inject::fingerDown(0, at);
+    wait(seconds);
+    inject::fingerUp(0, at);
+    frame();
+}
+
+void Autoplayer::back() {
+    inject::keyPress(SDLK_ESCAPE);
+    frame();
+}
+
+void Autoplayer::tilt(double x, double y) {
+    DesktopInput::instance().setEmulatedTilt(x, y);
+    frame();
+}
+
+bool Autoplayer::waitUntil(const std::function<bool()>& seen, float timeoutSeconds) {
+    for (float t = 0; t < timeoutSeconds; t += kFrame) {
+        if (seen()) return true;
+        frame();
+    }
+    return seen();
+}
+
+const Autoplayer::Move* Autoplayer::current() const {
+    for (const Move& m : moves()) {
+        if (m.recognise(*this)) return &m;
+    }
+    return nullptr;
+}
+
+void Autoplayer::screenshot(const std::string& name) {
+    if (options_.shotsDir.empty()) return;
+    char file[64];
+    std::snprintf(file, sizeof file, "/%02d-", shots_++);
+    const std::string path = options_.shotsDir + file + name + ".png";
+    if (!Director::instance().saveScreenshot(path)) logError("autoplay: could not write %s", path.c_str());
+}
+
+bool Autoplayer::play() {
+    bool ok = true;
+    wait(0.5f);
+    while (elapsed_ < options_.maxSeconds) {
+        const Move* move = current();
+        if (!move) {
+            // Nothing known on screen: perhaps a transition; look again shortly.
+            wait(0.25f);
+            if (!current()) break;
+            continue;
+        }
+        if (move->screen != lastScreen_) {
+            std::printf("reached %s\n", move->screen.c_str());
+            std::fflush(stdout);
+            screenshot(move->screen);
+            lastScreen_ = move->screen;
+        }
+        if (move->screen == options_.stopAt) break;
+        const Outcome outcome = move->finish(*this);
+        if (outcome == Outcome::End) break;
+        if (outcome == Outcome::Failed) {
+            std::printf("could not finish %s\n", move->screen.c_str());
+            ok = false;
+            break;
+        }
+    }
+    if (lastScreen_.empty()) {
+        std::printf("reached no screen the player knows\n");
+        ok = false;
+    }
+    if (elapsed_ >= options_.maxSeconds) {
+        std::printf("out of time on %s\n", lastScreen_.c_str());
+        ok = false;
+    }
+    std::printf("finished\n");
+    std::fflush(stdout);
+    return ok;
+}

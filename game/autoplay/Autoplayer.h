@@ -1,0 +1,75 @@
+// The scripted player: plays the game as a person would. It sees only what is on the screen
+// (the running scene's nodes: pictures, positions, visibility, tags) and acts only through the
+// input path (taps, drags, holds, Back, tilt), frame by frame on the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/scene/node.h"
+
+struct AutoplayOptions {
+    int patient = 1;       // which patient to pick
+    long seed = 1;         // for the game's random generator and the player's choices
+    std::string shotsDir;  // a screenshot of every screen reached, when set
+    int wrongAnswers = 0;  // for graded checks: how many answers to get wrong
+    int maxSeconds = 600;  // of virtual time, to stop a player that is stuck
+    std::string stopAt;    // a screen name to stop on
+};
+
+class Autoplayer {
+public:
+    explicit Autoplayer(AutoplayOptions options);
+
+    // Plays from the running scene until it can go no further. Prints "reached <Screen>" for each
+    // screen or pop-up, "state ..." on leaving a note and "finished" at the end; true when nothing
+    // failed.
+    bool play();
+
+    // What the player sees --------------------------------------------------------------------
+    // The first visible node under the running scene showing `picture` (a texture name), or null.
+    engine::Node* find(const std::string& picture) const;
+    std::vector<engine::Node*> findAll(const std::string& picture) const;
+    engine::Node* findByTag(int tag) const;
+    // The centre of a node on the stage.
+    static engine::Vec2 centreOf(const engine::Node* node);
+    static bool isShown(const engine::Node* node);
+
+    // What the player does (each runs the frames it takes) --------------------------------------
+    void wait(float seconds);
+    void tap(engine::Vec2 at);
+    void tap(const engine::Node* node) { tap(centreOf(node)); }
+    void drag(const std::vector<engine::Vec2>& path, float secondsPerStep = 1.f / 30);
+    void hold(engine::Vec2 at, float seconds);
+    void back();
+    void tilt(double x, double y);
+    // Waits until `seen` holds or the time runs out; false on time-out.
+    bool waitUntil(const std::function<bool()>& seen, float timeoutSeconds);
+
+    const AutoplayOptions& options() const { return options_; }
+    double elapsed() const { return elapsed_; }
+
+    // What a move achieved: the game moved on, the game goes no further (the last screen built
+    // so far), or the move failed.
+    enum class Outcome { Next, End, Failed };
+    // A screen the player knows: how to tell it is showing, and how to finish it.
+    struct Move {
+        std::string screen;
+        std::function<bool(const Autoplayer&)> recognise;
+        std::function<Outcome(Autoplayer&)> finish;
+    };
+    static void addMove(Move move);
+
+private:
+    void frame();
+    void screenshot(const std::string& name);
+    const Move* current() const;
+
+    AutoplayOptions options_;
+    double elapsed_ = 0;
+    int shots_ = 0;
+    std::string lastScreen_;
+};

@@ -1,0 +1,32 @@
+// Screen bases.
+#include "game/support/JWKeyPadScence.h"
+
+#include "engine/render/texture_cache.h"
+#include "game/bridge/TRBridge.h"
+#include "game/screens/SummaryNotePopUp.h"
+#include "game/support/JWPopLayer.h"
+
+bool JWKeyPadScence::init() {
+    if (!Layer::init()) return false;
+    setKeypadEnabled(true);
+    return true;
+}
+
+void JWKeyPadScence::keyBackClicked() { TRSpread::showExitConfirmDlg(); }
+
+bool JWGameScene::init() {
+    if (!JWKeyPadScence::init()) return false;
+    engine::TextureCache::instance().removeUnused();
+    return true;
+}
+
+void JWGameScene::showSummaryNote(engine::Node* layer, int) {
+    auto note = SummaryNotePopUp::spriteWithFileName("book.png");
+    auto pop = JWUI::JWPopLayer::create();
+    if (!note || !pop || !layer) return;
+    note->setOpacity(0);
+    pop->setIsSelfDismiss(false);
+    pop->addChild(note);
+    layer->addChild(pop, 1000);
+    note->setPosition(160, 240);
+}

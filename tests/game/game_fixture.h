@@ -1,0 +1,74 @@
+// A headless game for tests: the director on a 320 x 480 window at density 2, the cooked
+// resources, a temporary writable folder, and a bridge that records what the game asks for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app/director.h"
+#include "engine/app/event_injector.h"
+#include "engine/app/file_utils.h"
+#include "engine/render/texture_cache.h"
+#include "game/app/GameSharedService.h"
+#include "game/bridge/PlatformBridge.h"
+
+// Records every call; the album answer is set by the test.
+class RecordingBridge : public PlatformBridge {
+public:
+    std::vector<std::string> calls;
+    void addToScreen() override { calls.push_back("addToScreen"); }
+    void openmoxelUrl() override { calls.push_back("openmoxelUrl"); }
+    void showExitConfirmDlg() override { calls.push_back("showExitConfirmDlg"); }
+    void saveToAlbumWithFile(const std::string& path) override { calls.push_back("saveToAlbumWithFile " + path); }
+    void shareByEmailWithFile(const std::string& path) override { calls.push_back("shareByEmailWithFile " + path); }
+    void showLoadingIndicator() override { calls.push_back("showLoadingIndicator"); }
+    void hideLoadingIndicator() override { calls.push_back("hideLoadingIndicator"); }
+    void loadChartBoost() override { calls.push_back("loadChartBoost"); }
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override { startDirector(320, 480); }
+    void TearDown() override {
+        engine::Director::instance().shutdown();
+        engine::TextureCache::instance().removeAll();
+        PlatformBridge::setCurrent(nullptr);
+        GameSharedService::getGameInstance()->resetForReplay();
+    }
+
+    void startDirector(int width, int height) {
+        if (const char* res = std::getenv("EYECLINIC_RES")) engine::FileUtils::instance().setResourceRoot(res);
+        writable = std::filesystem::path(::testing::TempDir()) /
+                   ("eyeclinic-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(writable);
+        std::filesystem::create_directories(writable);
+        engine::FileUtils::instance().setWritableFolder(writable);
+        auto b = std::make_unique<RecordingBridge>();
+        bridge = b.get();
+        PlatformBridge::setCurrent(std::move(b));
+        engine::DirectorConfig config;
+        config.window.width = width;
+        config.window.height = height;
+        config.density = 2;
+        ASSERT_TRUE(director().start(config));
+    }
+
+    static engine::Director& director() { return engine::Director::instance(); }
+    void frames(int n, float dt = 1.f / 60) {
+        for (int i = 0; i < n; ++i) director().step(dt);
+    }
+    void seconds(float s) { frames(int(s * 60 + 0.5f)); }
+    void tap(engine::Vec2 at) {
+        engine::inject::fingerDown(0, at);
+        frames(1);
+        engine::inject::fingerUp(0, at);
+        frames(1);
+    }
+
+    RecordingBridge* bridge = nullptr;
+    std::filesystem::path writable;
+};

@@ -285,6 +285,11 @@ int Director::run() {
     return 0;
 }
 
+bool Director::restoreContext() {
+    if (!renderer_ || !window_ || !window_->makeCurrent()) return false;
+    return renderer_->restoreContext();
+}
+
 bool Director::saveScreenshot(const std::string& path) const {
     if (!running_ || !renderer_) return false;
     // Drawn again into an offscreen target: the window's back buffer is gone after the swap.

@@ -94,6 +94,10 @@ public:
     // Handles one SDL event as the loop would (tests inject events through SDL's queue instead).
     void handleEvent(const SDL_Event& event);
 
+    // After the platform recreated a lost GL context: GL objects and every texture are made
+    // again; no scene is rebuilt.
+    bool restoreContext();
+
     // The part of the window the stage is drawn into (letterboxed), in pixels.
     Rect viewport() const;
     // Window coordinates (origin top-left) to stage points (origin bottom-left) and back.

@@ -108,6 +108,7 @@ public:
     WeakPtr(const WeakPtr& o) : p_(o.p_), flag_(o.flag_) {
         if (flag_) flag_->retain();
     }
+    WeakPtr(WeakPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)), flag_(std::exchange(o.flag_, nullptr)) {}
     WeakPtr& operator=(WeakPtr o) noexcept {
         std::swap(p_, o.p_);
         std::swap(flag_, o.flag_);

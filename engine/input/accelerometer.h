@@ -2,9 +2,8 @@
 // table reads (0, 0, -1)), delivered to every registered handler.
 #pragma once
 
-#include <vector>
-
 #include "engine/core/ref.h"
+#include "engine/input/handler_list.h"
 
 namespace engine {
 
@@ -30,13 +29,7 @@ public:
     void dispatch(const Acceleration& reading);
 
 private:
-    struct Entry {
-        AccelerometerHandler* handler;
-        RefCounted* owner;
-        bool removed = false;
-    };
-    std::vector<Entry> entries_;
-    int depth_ = 0;
+    HandlerList<AccelerometerHandler> handlers_;
 };
 
 AccelerometerDispatcher& accelerometer();

@@ -1,9 +1,8 @@
 // The device's Back and Menu keys, delivered to every registered handler in registration order.
 #pragma once
 
-#include <vector>
-
 #include "engine/core/ref.h"
+#include "engine/input/handler_list.h"
 
 namespace engine {
 
@@ -24,13 +23,7 @@ public:
     void dispatch(Key key);
 
 private:
-    struct Entry {
-        KeyHandler* handler;
-        RefCounted* owner;
-        bool removed = false;
-    };
-    std::vector<Entry> entries_;
-    int depth_ = 0;
+    HandlerList<KeyHandler> handlers_;
 };
 
 KeyDispatcher& keyDispatcher();

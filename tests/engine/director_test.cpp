@@ -274,3 +274,18 @@ TEST_F(DirectorTest, ScreenshotShowsTheRunningScene) {
     EXPECT_EQ(image->pixel(10, 10), (Color4B{0, 0, 255, 255}));   // row 0 is the top
     EXPECT_EQ(image->pixel(630, 950), (Color4B{255, 0, 0, 255}));
 }
+
+TEST_F(DirectorTest, ARestoredContextDrawsTheSameSceneAgain) {
+    auto scene = Probe::make("s");
+    scene->addChild(LayerColor::create({0, 200, 0, 255}));
+    director.runWithScene(scene);
+    frames(1);
+    ASSERT_TRUE(director.restoreContext());
+    frames(1);
+    EXPECT_EQ(director.runningScene(), scene.get());
+    const std::string path = ::testing::TempDir() + "director_restored.png";
+    ASSERT_TRUE(director.saveScreenshot(path));
+    auto image = Image::loadPNG(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(320, 480), (Color4B{0, 200, 0, 255}));
+}

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "engine/core/log.h"
+#include "game/screens/PN_GameStart.h"
+#include "game/screens/PN_SelectBaby.h"
 
 namespace {
 
@@ -15,8 +17,8 @@ struct Entry {
 
 constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::None, "None", nullptr},
-    {GameScreen::GameStart, "PN_GameStart", nullptr},
-    {GameScreen::SelectBaby, "PN_SelectBaby", nullptr},
+    {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene},
+    {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
     {GameScreen::CleanEye, "CleanEyeScene", nullptr},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},

@@ -2,3 +2,7 @@
 #pragma once
 
 void registerAutoplayMoves();
+
+// Each written beside its screen.
+void registerPN_GameStartMove();
+void registerPN_SelectBabyMove();

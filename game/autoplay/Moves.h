@@ -2,5 +2,9 @@
 #pragma once
 
 void registerAutoplayMoves();
-void registerSummaryNotePopUpMove();
+
+// Each written beside its screen.
+void registerPN_GameStartMove();
+void registerPN_SelectBabyMove();
 void registerCleanEyeSceneMove();
+void registerSummaryNotePopUpMove();

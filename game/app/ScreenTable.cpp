@@ -5,6 +5,8 @@
 
 #include "engine/core/log.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/exams/MachineCheckScene.h"
+#include "game/exams/NumberCheckScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
 
@@ -24,9 +26,9 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},
-    {GameScreen::NumberCheck, "NumberCheckScene", nullptr},
+    {GameScreen::NumberCheck, "NumberCheckScene", NumberCheckScene::scene},
     {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
-    {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
+    {GameScreen::MachineCheck, "MachineCheckScene", MachineCheckScene::scene},
     {GameScreen::Optometry, "OptometryScene", nullptr},
     {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
     {GameScreen::Display, "DisplayScene", nullptr},

@@ -5,5 +5,7 @@ void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
     registerCleanEyeSceneMove();
+    registerNumberCheckSceneMove();
+    registerMachineCheckSceneMove();
     registerSummaryNotePopUpMove();
 }

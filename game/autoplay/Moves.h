@@ -7,4 +7,6 @@ void registerAutoplayMoves();
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerCleanEyeSceneMove();
+void registerNumberCheckSceneMove();
+void registerMachineCheckSceneMove();
 void registerSummaryNotePopUpMove();

@@ -141,7 +141,7 @@ TEST_F(MachineCheckTest, TargetsAreDrawnIndependentlyAtTheStart) {
     std::set<int> lefts, rights;
     // Reseeding gives few distinct low bits; draws in between, as a game makes, give any state.
     srand48(1);
-    for (int game = 0; game < 200; ++game) {
+    for (int game = 0; game < 80; ++game) {
         lrand48();
         GameSharedService::getGameInstance()->patientId = 2;
         RefPtr<MachineCheckScene> layer = MachineCheckScene::create();

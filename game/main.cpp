@@ -15,6 +15,8 @@
 #include "game/app/AppShell.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/bridge/DesktopBridge.h"
+#include "game/bridge/PlatformBridge.h"
 
 using namespace engine;
 
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
     DirectorConfig config;
     pickWindow(options, config.window);
     AppShell app;

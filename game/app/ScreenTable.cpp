@@ -5,6 +5,8 @@
 
 #include "engine/core/log.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/screens/PN_GameStart.h"
+#include "game/screens/PN_SelectBaby.h"
 
 namespace {
 
@@ -16,9 +18,9 @@ struct Entry {
 
 constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::None, "None", nullptr},
-    {GameScreen::GameStart, "PN_GameStart", nullptr},
-    {GameScreen::SelectBaby, "PN_SelectBaby", nullptr},
-    {GameScreen::CleanEye, "CleanEyeScene", CleanEyeScene::scene},
+    {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene},
+    {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
+    {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},

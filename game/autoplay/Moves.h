@@ -2,5 +2,9 @@
 #pragma once
 
 void registerAutoplayMoves();
+
+// Each written beside its screen.
+void registerPN_GameStartMove();
+void registerPN_SelectBabyMove();
 void registerSummaryNotePopUpMove();
 void registerCleanEyeSceneMove();

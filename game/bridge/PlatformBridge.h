@@ -21,7 +21,8 @@ public:
     virtual void hideLoadingIndicator() = 0;
     virtual void loadChartBoost() = 0;
 
-    // The back end in use; the desktop services until another is set.
+    // The back end in use: nothing until the program sets one (the desktop program sets the
+    // desktop services, tests a recorder).
     static PlatformBridge& current();
     // Returns the previous one.
     static std::unique_ptr<PlatformBridge> setCurrent(std::unique_ptr<PlatformBridge> bridge);

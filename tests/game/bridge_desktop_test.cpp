@@ -1,0 +1,394 @@
+// The desktop back end: album copies that never overwrite and report failures without raising
+// the counter, the launcher file, the grown-up gate in front of every way out, and programs
+// started with their arguments exactly as given.
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/director.h"
+#include "engine/app/main_thread.h"
+#include "game/bridge/DesktopBridge.h"
+#include "game/bridge/ParentalGate.h"
+#include "tests/game/bridge_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string pngBytes(std::string_view body) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(body); }
+
+// Every name in a folder, hidden ones included; empty when the folder does not exist.
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Runs frames until every started program has been reaped.
+bool waitForChildren() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ChildProcesses::running() > 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        engine::drainMainThreadTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    engine::drainMainThreadTasks();
+    return true;
+}
+
+// Root writes into any folder whatever its mode; without CAP_DAC_OVERRIDE a 0555 folder is
+// read-only for this process too (put back afterwards).
+class WithoutDacOverride {
+public:
+    WithoutDacOverride() {
+        if (geteuid() != 0 || syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~WithoutDacOverride() { syscall(SYS_capset, &header_, saved_); }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+// Files grow no further than `bytes` while alive: a disk that fills up mid-write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previousSignal_;
+};
+
+class GateAnswers {
+public:
+    explicit GateAnswers(ParentalGate::AnswerSource source) : previous_(ParentalGate::setAnswerSource(std::move(source))) {}
+    ~GateAnswers() { ParentalGate::setAnswerSource(std::move(previous_)); }
+
+private:
+    ParentalGate::AnswerSource previous_;
+};
+
+int rightAnswer(const ParentalGate::Question& q) { return q.answer(); }
+int wrongAnswer(const ParentalGate::Question& q) {
+    return *std::find_if(q.choices.begin(), q.choices.end(), [&](int c) { return c != q.answer(); });
+}
+
+class DesktopBridgeTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        testDefaults();
+        std::string pattern = (fs::path(::testing::TempDir()) / "desktop_bridge_XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        pictures = dir / "Pictures";
+        album = pictures / DesktopBridge::kAlbumFolderName;
+        bridge.setPicturesFolder(pictures);
+        bridge.setApplicationsFolder(dir / "applications");
+        bridge.setExecutable("/opt/Eye Clinic/bin/eyeclinic");
+        // The helper programs write their arguments, one a line, next to themselves.
+        recorder = dir / "recorder";
+        writeFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+        fs::permissions(recorder, fs::perms::owner_all);
+        bridge.setMailProgram(recorder.string());
+        bridge.setBrowserProgram(recorder.string());
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        std::error_code ec;
+        fs::permissions(album, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir);
+    }
+
+    fs::path picture(const std::string& name, std::string_view body = "picture") {
+        const fs::path p = dir / name;
+        writeFile(p, pngBytes(body));
+        return p;
+    }
+    fs::path launcher() const { return dir / "applications" / DesktopBridge::kLauncherFileName; }
+    std::string recorded() const { return readAll(recorder.string() + ".args"); }
+
+    fs::path dir, pictures, album, recorder;
+    DesktopBridge bridge;
+};
+
+// --- album ------------------------------------------------------------------------------------
+
+TEST_F(DesktopBridgeTest, SavingTheSamePictureTwiceKeepsBothAndOverwritesNothing) {
+    fs::create_directories(album);
+    writeFile(album / "7-1.png", "someone else's picture");
+    const fs::path source = picture("7.png", "first");
+    const int before = pictureCounter();
+
+    bridge.saveToAlbumWithFile(source.string());
+    writeFile(source, pngBytes("second"));
+    bridge.saveToAlbumWithFile(source.string());
+
+    EXPECT_EQ(listing(album), (std::set<std::string>{"7.png", "7-1.png", "7-2.png"}));
+    EXPECT_EQ(readAll(album / "7.png"), pngBytes("first"));
+    EXPECT_EQ(readAll(album / "7-1.png"), "someone else's picture");
+    EXPECT_EQ(readAll(album / "7-2.png"), pngBytes("second"));
+    EXPECT_EQ(pictureCounter(), before + 2);
+}
+
+TEST_F(DesktopBridgeTest, TheEnvironmentCanChooseThePicturesFolder) {
+    const fs::path elsewhere = dir / "elsewhere";
+    setenv("EYECLINIC_PICTURES_DIR", elsewhere.c_str(), 1);
+    DesktopBridge fresh;
+    EXPECT_EQ(fresh.picturesFolder(), elsewhere);
+    EXPECT_EQ(fresh.copyToAlbum(picture("1.png")), elsewhere / DesktopBridge::kAlbumFolderName / "1.png");
+    unsetenv("EYECLINIC_PICTURES_DIR");
+}
+
+// Each failure: one log line naming the picture, the counter as it was, the album unchanged
+// (no half-written or temporary file left).
+TEST_F(DesktopBridgeTest, AFailedSaveSaysWhyAndChangesNothing) {
+    const struct {
+        const char* what;
+        std::function<fs::path(DesktopBridgeTest&)> arrange;  // returns the picture to save
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+    } cases[] = {
+        {"missing picture", [](DesktopBridgeTest& t) { return t.dir / "gone.png"; }},
+        {"not a picture", [](DesktopBridgeTest& t) {
+             writeFile(t.dir / "text.png", "hello");
+             return t.dir / "text.png";
+         }},
+        {"no Pictures folder can be made", [](DesktopBridgeTest& t) {
+             fs::remove_all(t.pictures);
+             writeFile(t.pictures, "a file where the folder should be");
+             return t.picture("1.png");
+         }},
+        {"read-only album folder", [](DesktopBridgeTest& t) {
+             fs::create_directories(t.album);
+             fs::permissions(t.album, fs::perms::owner_read | fs::perms::owner_exec);
+             return t.picture("2.png");
+         }},
+        {"disk full while writing", [](DesktopBridgeTest& t) {
+             fs::create_directories(t.album);
+             return t.picture("3.png", std::string(64 * 1024, 'x'));
+         }, 4096},
+    };
+    for (const auto& c : cases) {
+        const fs::path source = c.arrange(*this);
+        const auto albumBefore = listing(album);
+        const int before = pictureCounter();
+        LogCapture log;
+        {
+            const WithoutDacOverride noRootBypass;
+            const FileSizeLimit limit(c.fileSizeLimit);
+            bridge.saveToAlbumWithFile(source.string());
+        }
+        EXPECT_EQ(pictureCounter(), before) << c.what;
+        EXPECT_EQ(listing(album), albumBefore) << c.what;
+        ASSERT_EQ(log.lines.size(), 1u) << c.what;
+        EXPECT_NE(log.lines[0].find(source.string()), std::string::npos) << c.what << ": " << log.lines[0];
+        std::error_code ec;
+        fs::permissions(album, fs::perms::owner_all, ec);
+        fs::remove_all(pictures);
+    }
+}
+
+// --- the gate in front of every way out ------------------------------------------------------
+
+TEST_F(DesktopBridgeTest, MailLinkAndLauncherStayShutWithoutTheRightAnswer) {
+    const ParentalGate::AnswerSource refusals[] = {
+        wrongAnswer,
+        [](const ParentalGate::Question&) { return ParentalGate::kNoAnswer; },
+        // No source at all: the dialog, which has no display here.
+        {},
+    };
+    const fs::path source = picture("screen.png");
+    for (const auto& refusal : refusals) {
+        const GateAnswers gate(refusal);
+        bridge.shareByEmailWithFile(source.string());
+        bridge.openmoxelUrl();
+        bridge.addToScreen();
+        EXPECT_EQ(ChildProcesses::running(), 0u);
+        EXPECT_TRUE(waitForChildren());
+        EXPECT_FALSE(fs::exists(recorder.string() + ".args"));
+        EXPECT_FALSE(fs::exists(launcher()));
+    }
+}
+
+TEST_F(DesktopBridgeTest, MailOpensTheComposerWithThePictureAttached) {
+    const GateAnswers gate(rightAnswer);
+    const fs::path source = picture("screen shot 'one'.png");
+    bridge.shareByEmailWithFile(source.string());
+    ASSERT_TRUE(waitForChildren());
+    EXPECT_EQ(recorded(), "--attach\n" + source.string() + "\n");
+}
+
+TEST_F(DesktopBridgeTest, WithoutAWorkingMailProgramThePlayerIsToldWhereThePictureIs) {
+    const GateAnswers gate(rightAnswer);
+    const fs::path failing = dir / "failing-mail";
+    writeFile(failing, "#!/bin/sh\nexit 3\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    const fs::path source = picture("screen.png");
+    for (const fs::path& program : {dir / "no-such-mail-program", failing}) {
+        bridge.setMailProgram(program.string());
+        LogCapture log;
+        bridge.shareByEmailWithFile(source.string());
+        ASSERT_TRUE(waitForChildren());
+        ASSERT_EQ(log.lines.size(), 1u) << program;
+        EXPECT_NE(log.lines[0].find(source.string()), std::string::npos) << log.lines[0];
+    }
+}
+
+TEST_F(DesktopBridgeTest, TheLinkOpensInTheBrowser) {
+    const GateAnswers gate(rightAnswer);
+    bridge.openmoxelUrl();
+    ASSERT_TRUE(waitForChildren());
+    EXPECT_EQ(recorded(), std::string(DesktopBridge::kMakerUrl) + "\n");
+}
+
+// --- launcher ---------------------------------------------------------------------------------
+
+TEST_F(DesktopBridgeTest, TheLauncherStartsTheRunningGame) {
+    const GateAnswers gate(rightAnswer);
+    bridge.addToScreen();
+    EXPECT_EQ(readAll(launcher()),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Eye Clinic\n"
+              "Comment=Look after the eyes of four young patients\n"
+              "TryExec=/opt/Eye Clinic/bin/eyeclinic\n"
+              "Exec=\"/opt/Eye Clinic/bin/eyeclinic\"\n"
+              "Terminal=false\n"
+              "Categories=Game;KidsGame;\n");
+    EXPECT_EQ(listing(dir / "applications"), (std::set<std::string>{DesktopBridge::kLauncherFileName}));
+
+    DesktopBridge running;
+    EXPECT_EQ(running.executable(), fs::read_symlink("/proc/self/exe"));
+}
+
+// The Desktop Entry rules: quoted whole; `"`, backtick, `$` and `\` escaped inside the quotes;
+// then `\` escaped again as a string value (so a literal backslash is four); `%` doubled.
+TEST(DesktopLauncherExec, AnArgumentIsQuotedSoItArrivesAsItIs) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/games/eyeclinic", R"("/usr/games/eyeclinic")"},
+        {"/home/kid/Eye Clinic/eyeclinic", R"("/home/kid/Eye Clinic/eyeclinic")"},
+        {R"(/opt/say "hi"/eyeclinic)", R"("/opt/say \\"hi\\"/eyeclinic")"},
+        {"/opt/$HOME/`id`/eyeclinic", R"("/opt/\\$HOME/\\`id\\`/eyeclinic")"},
+        {R"(/opt/back\slash/eyeclinic)", R"("/opt/back\\\\slash/eyeclinic")"},
+        {"/opt/100%/eyeclinic", R"("/opt/100%%/eyeclinic")"},
+        {"/opt/it's; rm -rf ~/eyeclinic", R"("/opt/it's; rm -rf ~/eyeclinic")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesktopBridge::execArgument(c.path), c.exec) << c.path;
+}
+
+// --- child processes --------------------------------------------------------------------------
+
+TEST_F(DesktopBridgeTest, ProgramsGetTheirArgumentsLiterallyAndAreReaped) {
+    const fs::path out = dir / "args";
+    const std::vector<std::string> args = {"two words", "it's", "\"quoted\"", "$(touch pwned)", "*", "", "a\\b;c|d"};
+    std::vector<std::string> argv = {"/bin/sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"; exit 7", out.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int exitCode = -100;
+    ASSERT_TRUE(ChildProcesses::spawn(argv, [&](int code) { exitCode = code; }));
+    ASSERT_TRUE(waitForChildren());
+
+    std::string expected;
+    for (const auto& a : args) expected += a + "\n";
+    EXPECT_EQ(readAll(out), expected);
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_FALSE(fs::exists("pwned"));
+    // No zombie left behind: nothing is left to wait for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ChildProcessesTest, AMissingProgramIsReportedAtOnce) {
+    std::string error;
+    EXPECT_FALSE(ChildProcesses::spawn({"/nonexistent/xdg-email", "--attach", "x"}, {}, &error));
+    EXPECT_NE(error.find("/nonexistent/xdg-email"), std::string::npos) << error;
+    EXPECT_EQ(ChildProcesses::running(), 0u);
+}
+
+TEST(ChildProcessesTest, AQueryGivesItsOutputOnlyWhenItSucceeds) {
+    EXPECT_EQ(ChildProcesses::readOutput({"printf", "%s|", "a b", "c"}), "a b|c|");
+    EXPECT_EQ(ChildProcesses::readOutput({"sh", "-c", "echo partial; exit 1"}), "");
+    EXPECT_EQ(ChildProcesses::readOutput({"/nonexistent/xdg-user-dir", "PICTURES"}), "");
+    EXPECT_EQ(ChildProcesses::readOutput({"sleep", "5"}, 50), "");
+}
+
+// --- dialogs without a display ---------------------------------------------------------------
+
+TEST(DesktopDialogs, WithoutADisplayLeavingIsNotConfirmedAndTheGameStays) {
+    LogCapture log;
+    DesktopBridge bridge;
+    bridge.showExitConfirmDlg();
+    bridge.showLoadingIndicator();
+    bridge.hideLoadingIndicator();
+    EXPECT_FALSE(engine::Director::instance().quitRequested());
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// --- the gate's question ----------------------------------------------------------------------
+
+TEST(ParentalGateTest, TheQuestionIsASumOfFiveToNineWithTheAnswerAmongThreeChoices) {
+    for (int i = 0; i < 500; ++i) {
+        const auto q = ParentalGate::makeQuestion();
+        EXPECT_TRUE(q.first >= 5 && q.first <= 9 && q.second >= 5 && q.second <= 9) << q.first << "+" << q.second;
+        const std::set<int> distinct(q.choices.begin(), q.choices.end());
+        EXPECT_EQ(distinct.size(), 3u);
+        EXPECT_EQ(std::count(q.choices.begin(), q.choices.end(), q.answer()), 1);
+    }
+}
+
+TEST(ParentalGateTest, OnlyTheRightAnswerOpens) {
+    const struct {
+        const char* what;
+        ParentalGate::AnswerSource source;
+        bool opens;
+    } cases[] = {
+        {"right answer", rightAnswer, true},
+        {"wrong answer", wrongAnswer, false},
+        {"dismissed", [](const ParentalGate::Question&) { return ParentalGate::kNoAnswer; }, false},
+        {"no display to ask on", {}, false},
+    };
+    for (const auto& c : cases) {
+        const GateAnswers gate(c.source);
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(ParentalGate::ask(), c.opens) << c.what;
+    }
+}
+
+}  // namespace

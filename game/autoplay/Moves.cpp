@@ -4,8 +4,8 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
+    registerSummaryNotePopUpMove();
     registerCleanEyeSceneMove();
     registerNumberCheckSceneMove();
     registerMachineCheckSceneMove();
-    registerSummaryNotePopUpMove();
 }

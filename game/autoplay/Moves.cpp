@@ -10,4 +10,5 @@ void registerAutoplayMoves() {
                              p.wait(1);
                              return Autoplayer::Outcome::End;
                          }});
+    registerDisplaySceneMove();
 }

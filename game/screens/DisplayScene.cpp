@@ -160,9 +160,10 @@ bool DisplayScene::init() {
 void DisplayScene::addBadge() {
     auto normal = Scale9Sprite::create("ui_start.png");
     if (!normal) return;
+    // The picture's own size, before the button fits its background to a title.
+    const Size s = normal->contentSize();
     auto badge = ControlButton::create(normal);
     if (auto lit = Scale9Sprite::create("ui_start1.png")) badge->setBackgroundForState(lit, ControlState::Highlighted);
-    const Size s = normal->contentSize();
     badge->setAnchorPoint({0.5f, 0.5f});
     badge->setPosition(320 - s.width / 2, 384);
     badge->addHandler(ControlEvent::TouchUpInside, [this](Node* sender, ControlEvent) { openmoxelClick(sender); });

@@ -1,9 +1,12 @@
 // The result display: which glasses it shows, the saved and mailed picture, the album numbers,
-// the stars, the drawing board's hand-over and replay.
+// the stars, the drawing board's hand-over, replay and the scripted player's move.
+#include <algorithm>
+
 #include "engine/app/user_defaults.h"
 #include "engine/render/image.h"
 #include "engine/scene/sprite.h"
 #include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
 #include "game/bridge/TRBridge.h"
 #include "game/app/ScreenTable.h"
 #include "game/screens/DisplayScene.h"
@@ -257,4 +260,17 @@ TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
     frames(1);
     EXPECT_EQ(bridge->calls.back(), "showExitConfirmDlg");
     EXPECT_TRUE(face->parent());
+}
+
+TEST_F(DisplayTest, TheScriptedPlayerSavesMailsAndPlaysAgain) {
+    registerDisplaySceneMove();
+    ASSERT_TRUE(showResult());
+    Autoplayer player({});
+    EXPECT_TRUE(player.play());
+    const auto called = [&](const std::string& call) {
+        return std::find(bridge->calls.begin(), bridge->calls.end(), call) != bridge->calls.end();
+    };
+    EXPECT_TRUE(called("saveToAlbumWithFile " + (writable / "0.png").string()));
+    EXPECT_TRUE(called("shareByEmailWithFile " + (writable / "screen.png").string()));
+    EXPECT_EQ(GameSharedService::getGameInstance()->patientId, 0) << "replay was pressed";
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/core/log.h"
+#include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
 
@@ -28,7 +29,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
     {GameScreen::Optometry, "OptometryScene", nullptr},
     {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
-    {GameScreen::Display, "DisplayScene", nullptr},
+    {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
 }};
 
 const Entry& entryFor(GameScreen screen) {

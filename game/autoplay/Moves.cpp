@@ -4,4 +4,5 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
+    registerDisplaySceneMove();
 }

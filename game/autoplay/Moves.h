@@ -6,3 +6,4 @@ void registerAutoplayMoves();
 // Each written beside its screen.
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
+void registerDisplaySceneMove();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/core/log.h"
+#include "game/exams/CleanEyeScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
@@ -20,7 +21,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::None, "None", nullptr},
     {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene},
     {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
-    {GameScreen::CleanEye, "CleanEyeScene", nullptr},
+    {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},

@@ -5,4 +5,6 @@ void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
     registerDisplaySceneMove();
+    registerCleanEyeSceneMove();
+    registerSummaryNotePopUpMove();
 }

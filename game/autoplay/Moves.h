@@ -7,3 +7,5 @@ void registerAutoplayMoves();
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerDisplaySceneMove();
+void registerCleanEyeSceneMove();
+void registerSummaryNotePopUpMove();

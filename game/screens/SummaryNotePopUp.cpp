@@ -10,6 +10,7 @@
 #include "engine/ui/menu.h"
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
+#include "game/support/JWPopLayer.h"
 #include "game/support/JWUtilities.h"
 
 using namespace engine;
@@ -25,9 +26,33 @@ struct Row {
 };
 // Rows 1..9 for patient 1, patient 2, patients 3 and 4; label 0: no row.
 constexpr Row kRows[3][9] = {
-    {{1, kDone}, {3, kMyopia}, {4, kDone}, {5, kNumber}, {7, kDone}, {8, kDone}, {9, kDone}, {0, kDone}, {0, kDone}},
-    {{2, kDone}, {3, kMyopia}, {4, kDone}, {6, kFruit}, {7, kDone}, {8, kDone}, {9, kDone}, {0, kDone}, {0, kDone}},
-    {{1, kDone}, {2, kDone}, {3, kMyopia}, {4, kDone}, {5, kNumber}, {6, kFruit}, {7, kDone}, {8, kDone}, {9, kDone}},
+    {{1, kDone},
+     {3, kMyopia},
+     {4, kDone},
+     {5, kNumber},
+     {7, kDone},
+     {8, kDone},
+     {9, kDone},
+     {0, kDone},
+     {0, kDone}},
+    {{2, kDone},
+     {3, kMyopia},
+     {4, kDone},
+     {6, kFruit},
+     {7, kDone},
+     {8, kDone},
+     {9, kDone},
+     {0, kDone},
+     {0, kDone}},
+    {{1, kDone},
+     {2, kDone},
+     {3, kMyopia},
+     {4, kDone},
+     {5, kNumber},
+     {6, kFruit},
+     {7, kDone},
+     {8, kDone},
+     {9, kDone}},
 };
 
 const Row* rowOf(int row, int patientId) {
@@ -36,9 +61,20 @@ const Row* rowOf(int row, int patientId) {
     return &kRows[column][row - 1];
 }
 
-long random48() { return lrand48(); }
+long random48() {
+    return lrand48();
+}
+
+SummaryNotePopUp::SceneSource& sceneSource() {
+    static SummaryNotePopUp::SceneSource source;
+    return source;
+}
 
 }  // namespace
+
+void SummaryNotePopUp::setSceneSource(SceneSource source) {
+    sceneSource() = std::move(source);
+}
 
 RefPtr<SummaryNotePopUp> SummaryNotePopUp::spriteWithFileName(std::string_view name) {
     RefPtr<SummaryNotePopUp> note(new SummaryNotePopUp());
@@ -47,10 +83,14 @@ RefPtr<SummaryNotePopUp> SummaryNotePopUp::spriteWithFileName(std::string_view n
 
 const char* SummaryNotePopUp::stampFile(int grade) {
     switch (grade) {
-        case 0: return "done.png";
-        case 1: return "normal.png";
-        case 2: return "good.png";
-        default: return "great.png";
+        case 0:
+            return "done.png";
+        case 1:
+            return "normal.png";
+        case 2:
+            return "good.png";
+        default:
+            return "great.png";
     }
 }
 
@@ -64,21 +104,28 @@ int SummaryNotePopUp::gradeOfRow(int row, int patientId) {
     if (!r) return 0;
     const GameSharedService* game = GameSharedService::getGameInstance();
     switch (r->grade) {
-        case kDone: return 0;
-        case kMyopia: return game->myopiaCheckResult;
-        case kNumber: return game->numberCheckResult;
-        case kFruit: return game->fruitCheckResult;
+        case kDone:
+            return 0;
+        case kMyopia:
+            return game->myopiaCheckResult;
+        case kNumber:
+            return game->numberCheckResult;
+        case kFruit:
+            return game->fruitCheckResult;
     }
     return 0;
 }
 
-float SummaryNotePopUp::rowHeight(int row) { return row >= 1 && row <= 9 ? kRowHeights[row - 1] : 0; }
+float SummaryNotePopUp::rowHeight(int row) {
+    return row >= 1 && row <= 9 ? kRowHeights[row - 1] : 0;
+}
 
 void SummaryNotePopUp::onEnter() {
     Sprite::onEnter();
     imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
     initQiQiuVector();
-    runAction(Sequence::create({DelayTime::create(0.3f), CallFunc::create([this] { showQiQiuAnimation(); })}));
+    runAction(
+        Sequence::create({DelayTime::create(0.3f), CallFunc::create([this] { showQiQiuAnimation(); })}));
 }
 
 void SummaryNotePopUp::initQiQiuVector() {
@@ -174,12 +221,16 @@ void SummaryNotePopUp::exitClick(Node*) {
     if (exitItem_) exitItem_->setEnabled(false);
     AudioEngine::instance().playEffect("sub_button.wav");
     const GameScreen next = GameSharedService::getGameInstance()->nextScreen();
-    auto scene = ScreenTable::sceneFor(next);
+    auto scene = sceneSource() ? sceneSource()(next) : ScreenTable::sceneFor(next);
     if (!scene) {
         // The way on is not built yet: the note stays, and can be tapped again.
         if (exitItem_) exitItem_->setEnabled(true);
         return;
     }
     Director::instance().replaceScene(TransitionSlideInR::create(0.2f, scene));
-    if (Node* pop = parent()) pop->removeFromParent(true);
+    // The pop-up's own removal also takes its background sprite, wherever that lives.
+    if (auto* pop = dynamic_cast<JWUI::JWPopLayer*>(parent()))
+        pop->removeFromParent();
+    else if (Node* holder = parent())
+        holder->removeFromParent(true);
 }

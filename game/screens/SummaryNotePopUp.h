@@ -2,12 +2,15 @@
 // patient's examinations with a stamp on each one done so far. A tap moves on to the next screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/menu_item.h"
+#include "game/app/GameSharedService.h"
 
 // The grade a stamp shows.
 enum SummaryEnum { kSummaryDone = 0, kSummaryNormal = 1, kSummaryGood = 2, kSummaryGreat = 3 };
@@ -35,7 +38,13 @@ public:
     static int gradeOfRow(int row, int patientId);
     static float rowHeight(int row);
 
+    // Where the way on comes from: the screen table, unless replaced (tests route to stand-ins).
+    using SceneSource = std::function<engine::RefPtr<engine::Scene>(GameScreen)>;
+    static void setSceneSource(SceneSource source);
+
     const std::vector<engine::Sprite*>& balloons() const { return balloons_; }
+    const std::vector<engine::Vec2>& balloonStarts() const { return balloonStarts_; }
+    const std::vector<engine::Vec2>& balloonEnds() const { return balloonEnds_; }
     engine::MenuItem* exitItem() const { return exitItem_; }
 
 private:

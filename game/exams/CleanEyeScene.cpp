@@ -1,0 +1,417 @@
+// The eye rinse: docking the bottles, pressing them until the tears come, wiping the tears.
+#include "game/exams/CleanEyeScene.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/action/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/render/texture_cache.h"
+#include "game/app/GameSharedService.h"
+#include "game/support/JWBgLayer.h"
+#include "game/support/JWUtilities.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float w = 320, h = 480;
+constexpr float kMoveTime = 0.3f;
+constexpr float kTearFadeTime = 0.6f;
+constexpr float kHintDelay = 1;
+constexpr int kWipeStep = 4;
+constexpr const char* kBottle = "qingxi.png";
+constexpr const char* kBottlePressed = "qingxi1.png";
+constexpr const char* kSpraySound = "penshui.mp3";
+
+constexpr Vec2 kFrameShown{0.92f * w, 0.5f * h};
+constexpr Vec2 kFrameHidden{1.5f * w, 0.5f * h};
+
+// Where the tear sits in its eye, as fractions of the eye, by the bottle that made it.
+Vec2 tearFraction(int patientId, bool leftBottle) {
+    switch (patientId) {
+        case 1:
+            return leftBottle && JWUtilities::isIpad() ? Vec2{0.5f, 0.13f} : Vec2{0.5f, 0.14f};
+        case 2:
+            return {0.5f, 0.13f};
+        case 3:
+            return {0.5f, 0.132f};
+        default:
+            return leftBottle ? Vec2{0.52f, 0.09f} : Vec2{0.52f, 0.07f};
+    }
+}
+
+void showPicture(Sprite* sprite, const char* picture) {
+    if (RefPtr<Texture> texture = TextureCache::instance().textureForFile(picture))
+        sprite->setTexture(texture);
+}
+
+}  // namespace
+
+Vec2 CleanEyeScene::leftBottleHome() {
+    return {0.3f * w, 0.35f * h};
+}
+Vec2 CleanEyeScene::rightBottleHome() {
+    return {0.7f * w, 0.35f * h};
+}
+Vec2 CleanEyeScene::tissueHome() {
+    return {0.5f * w, 0.1f * h};
+}
+Vec2 CleanEyeScene::leftEyeDock() {
+    return {0.48f * w, 0.53f * h};
+}
+Vec2 CleanEyeScene::rightEyeDock() {
+    return {0.8f * w, 0.53f * h};
+}
+
+RefPtr<Scene> CleanEyeScene::scene() {
+    TextureCache::instance().removeUnused();
+    RefPtr<Scene> scene = Scene::create();
+    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<CleanEyeScene> layer = CleanEyeScene::create();
+    if (!layer) return scene;
+    scene->addChild(layer, 0);
+    scene->addChild(layer->faceLayer_, 1);
+    scene->addChild(layer->playLayer_, 2);
+    scene->addChild(layer->topLayer_, 3);
+    return scene;
+}
+
+RefPtr<CleanEyeScene> CleanEyeScene::create() {
+    RefPtr<CleanEyeScene> layer(new CleanEyeScene());
+    return layer->init() ? layer : nullptr;
+}
+
+CleanEyeScene::~CleanEyeScene() {
+    setToolDelegates(nullptr);
+}
+
+bool CleanEyeScene::init() {
+    if (!JWGameScene::init()) return false;
+    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
+    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
+    designSize_ = {w, h};
+
+    faceLayer_ = Layer::create();
+    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
+    playLayer_ = Layer::create();
+    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
+    topLayer_ = Layer::create();
+    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
+
+    face_ = PatientFace::create(this, faceLayer_.get(), false);
+    face_->initBody();
+
+    // The gauge waits off-screen to the right until a tool is picked up.
+    RefPtr<Sprite> frame = Sprite::create("jindu.png");
+    if (!frame) frame = Sprite::create();
+    frame->setPosition(kFrameHidden);
+    playLayer_->addChild(frame, 1);
+    progressFrame_ = frame.get();
+    if (RefPtr<ProgressBar> bar = ProgressBar::spriteWithFileName("jindu-1.png")) {
+        bar->setAnchorPoint({0, 0});
+        bar->setPosition(0, 0);
+        bar->setProgressPercent(0);
+        progressFrame_->addChild(bar, -1);
+        progressBar_ = bar.get();
+    }
+
+    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
+        table->setAnchorPoint({0, 0});
+        table->setPosition(0, 0);
+        table->setScaleX(w / table->contentSize().width);
+        playLayer_->addChild(table, 3);
+        tableSprite_ = table.get();
+    }
+
+    for (int side : {kLeft, kRight}) {
+        RefPtr<VLTouchableSprite> bottle = VLTouchableSprite::spriteWithFileName(kBottle);
+        if (!bottle) return false;
+        bottle->setAnchorPoint({0.5f, 1});
+        bottle->setPosition(side == kLeft ? leftBottleHome() : rightBottleHome());
+        bottle->setDelegate(this);
+        playLayer_->addChild(bottle, 12);
+        bottles_[side].sprite = bottle.get();
+    }
+    // Scene touches wait for a docked bottle to press.
+    setTouchMode(TouchMode::AllAtOnce);
+    return true;
+}
+
+void CleanEyeScene::onEnter() {
+    JWGameScene::onEnter();
+    setToolDelegates(this);
+}
+
+void CleanEyeScene::onExit() {
+    // Tools that outlive the scene layer must not call back into it.
+    setToolDelegates(nullptr);
+    JWGameScene::onExit();
+}
+
+void CleanEyeScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
+    for (Bottle& b : bottles_) {
+        if (b.sprite) b.sprite->setDelegate(delegate);
+    }
+    if (VLTouchableSprite* t = tissue_.get()) t->setDelegate(delegate);
+}
+
+RefPtr<FiniteAction> CleanEyeScene::callBack(void (CleanEyeScene::*method)()) {
+    return CallFunc::create([self = WeakPtr<CleanEyeScene>(this), method] {
+        if (CleanEyeScene* scene = self.get()) (scene->*method)();
+    });
+}
+
+int CleanEyeScene::sideOf(const VLTouchableSprite* sprite) const {
+    for (int side : {kLeft, kRight}) {
+        if (bottles_[side].sprite == sprite) return side;
+    }
+    return -1;
+}
+
+Sprite* CleanEyeScene::eye(int side) const {
+    return side == kLeft ? face_->leftEye() : face_->rightEye();
+}
+
+// Dragging ------------------------------------------------------------------------------------
+
+void CleanEyeScene::didStartMovingSprite(VLTouchableSprite*) {
+    progressFrame_->runAction(MoveTo::create(kMoveTime, kFrameShown));
+}
+
+void CleanEyeScene::didMoveSprite(VLTouchableSprite* sprite) {
+    const int side = sideOf(sprite);
+    if (side >= 0 && bottles_[side].state == kFree) dockIfOnFreeEye(side);
+    if (sprite == tissue_.get()) {
+        wipeTear(kLeft);
+        wipeTear(kRight);
+    }
+    checkFinished();
+}
+
+void CleanEyeScene::didEndMovingSprite(VLTouchableSprite* sprite) {
+    const int side = sideOf(sprite);
+    if (side >= 0 && bottles_[side].state == kFree) {
+        sprite->runAction(MoveTo::create(kMoveTime, side == kLeft ? leftBottleHome() : rightBottleHome()));
+    } else if (sprite == tissue_.get()) {
+        sprite->runAction(MoveTo::create(kMoveTime, tissueHome()));
+    }
+}
+
+void CleanEyeScene::dockIfOnFreeEye(int side) {
+    Bottle& b = bottles_[side];
+    // The bottle's anchor is its nozzle end, the top centre.
+    const Vec2 world = playLayer_->convertToWorldSpace(b.sprite->position());
+    auto onEye = [&](Sprite* e) {
+        const Size s = e->contentSize();
+        return Rect{0, 0, 1.1f * s.width, 1.1f * s.height}.contains(e->convertToNodeSpace(world));
+    };
+    if (onEye(face_->leftEye()) && !leftEyeTaken_) {
+        b.state = kDocked;
+        b.sprite->runAction(MoveTo::create(kMoveTime, leftEyeDock()));
+        bottleTargetsLeftEye_ = true;
+        leftEyeTaken_ = true;
+    } else if (onEye(face_->rightEye()) && !rightEyeTaken_) {
+        b.state = kDocked;
+        b.sprite->runAction(MoveTo::create(kMoveTime, rightEyeDock()));
+        bottleTargetsLeftEye_ = false;
+        rightEyeTaken_ = true;
+    }
+    if (b.state != kDocked) return;
+    scheduleOnce(side == kLeft ? &CleanEyeScene::showSignal1 : &CleanEyeScene::showSignal2, kHintDelay);
+    // Both bottles stay put while one rinses; a new touch presses the docked one.
+    for (Bottle& other : bottles_) other.sprite->setTouchEnabled(false);
+    setTouchEnabled(true);
+}
+
+// The hint ------------------------------------------------------------------------------------
+
+void CleanEyeScene::showSignal1(float) {
+    showSignal(kLeft);
+}
+void CleanEyeScene::showSignal2(float) {
+    showSignal(kRight);
+}
+
+void CleanEyeScene::showSignal(int side) {
+    Bottle& b = bottles_[side];
+    if (signalAllowed_ && !b.signal.get()) {
+        if (RefPtr<Sprite> signal = Sprite::create("signal.png")) {
+            const Size s = b.sprite->contentSize();
+            signal->setPosition(0.9f * s.width, 0.32f * s.height);
+            signal->setOpacity(0);
+            signal->runAction(
+                RepeatForever::create(Sequence::create({FadeIn::create(1), FadeOut::create(1)})));
+            b.sprite->addChild(signal, 40);
+            b.signal = signal.get();
+        }
+    }
+    signalAllowed_ = true;
+}
+
+// Pressing ------------------------------------------------------------------------------------
+
+void CleanEyeScene::touchesBegan(const std::vector<Touch*>& touches) {
+    for (int side : {kLeft, kRight}) {
+        Bottle& b = bottles_[side];
+        if (b.state != kDocked) continue;
+        const Vec2 p = JWUtilities::getLocationByTouchesInNode(touches, b.sprite);
+        const Size s = b.sprite->contentSize();
+        if (Rect{0, 0, s.width, s.height}.contains(p)) pressBottle(side);
+    }
+}
+
+void CleanEyeScene::pressBottle(int side) {
+    Bottle& b = bottles_[side];
+    if (!sprayParticle_.get()) {
+        if (RefPtr<ParticleSystem> spray = ParticleSystem::create("penwu.plist")) {
+            const Size s = b.sprite->contentSize();
+            spray->setPosition(0.14f * s.width, 0.91f * s.height);
+            b.sprite->addChild(spray, -1);
+            sprayParticle_ = spray.get();
+        }
+    }
+    showPicture(b.sprite, kBottlePressed);
+    schedule(side == kLeft ? &CleanEyeScene::updateLeftBottle : &CleanEyeScene::updateRightBottle,
+             kRinseInterval);
+    if (!spraySoundOn_) {
+        spraySoundOn_ = true;
+        sprayEffectId_ = AudioEngine::instance().playEffect(kSpraySound);
+        schedule(&CleanEyeScene::soundPenShuiSchedule, kSpraySoundInterval);
+    }
+    if (progressBar_) progressBar_->setProgressPercent(float(b.count) * 0.01f);
+    if (Sprite* signal = b.signal.get()) signal->removeFromParent(true);
+    signalAllowed_ = false;
+}
+
+void CleanEyeScene::soundPenShuiSchedule(float) {
+    sprayEffectId_ = AudioEngine::instance().playEffect(kSpraySound);
+}
+
+void CleanEyeScene::touchesEnded(const std::vector<Touch*>&) {
+    releaseBottles();
+}
+
+// A touch the system takes away must not leave the bottle spraying.
+void CleanEyeScene::touchesCancelled(const std::vector<Touch*>&) {
+    releaseBottles();
+}
+
+void CleanEyeScene::releaseBottles() {
+    if (spraySoundOn_) {
+        spraySoundOn_ = false;
+        unschedule(&CleanEyeScene::soundPenShuiSchedule);
+        AudioEngine::instance().stopEffect(sprayEffectId_);
+    }
+    for (int side : {kLeft, kRight}) {
+        Bottle& b = bottles_[side];
+        if (b.state == kDocked) {
+            unschedule(side == kLeft ? &CleanEyeScene::updateLeftBottle : &CleanEyeScene::updateRightBottle);
+        }
+        // A bottle that finished under the finger lets go of its squeeze as well.
+        if (b.state == kDocked || b.state == kDone) showPicture(b.sprite, kBottle);
+    }
+    if (ParticleSystem* spray = sprayParticle_.get()) {
+        if (spray->parent()) spray->removeFromParent(true);
+        sprayParticle_ = nullptr;
+    }
+}
+
+// Rinsing -------------------------------------------------------------------------------------
+
+void CleanEyeScene::updateLeftBottle(float) {
+    updateBottle(kLeft);
+}
+void CleanEyeScene::updateRightBottle(float) {
+    updateBottle(kRight);
+}
+
+void CleanEyeScene::updateBottle(int side) {
+    Bottle& b = bottles_[side];
+    b.count = std::min(b.count + 1, kFullCount);
+    if (progressBar_) progressBar_->setProgressPercent(float(b.count) * 0.01f);
+    if (b.count < kFullCount) return;
+
+    unschedule(side == kLeft ? &CleanEyeScene::updateLeftBottle : &CleanEyeScene::updateRightBottle);
+    addTear(side);
+    b.state = kDone;
+    bottleTargetsLeftEye_ = false;
+    Bottle& other = bottles_[1 - side];
+    if (other.state == kFree) other.sprite->setTouchEnabled(true);
+    b.sprite->runAction(
+        Sequence::create({DelayTime::create(0.6f),
+                          MoveTo::create(kMoveTime, side == kLeft ? leftBottleHome() : rightBottleHome())}));
+    progressFrame_->runAction(
+        Sequence::create({DelayTime::create(0.6f), MoveTo::create(kMoveTime, kFrameHidden),
+                          callBack(&CleanEyeScene::updateProgress)}));
+}
+
+void CleanEyeScene::addTear(int bottleSide) {
+    const int eyeSide = bottleTargetsLeftEye_ ? kLeft : kRight;
+    Sprite* e = eye(eyeSide);
+    char name[32];
+    std::snprintf(name, sizeof name, "yanlei%d.png", face_->patientId());
+    RefPtr<Sprite> tear = Sprite::create(name);
+    if (!tear) return;
+    const Vec2 f = tearFraction(face_->patientId(), bottleSide == kLeft);
+    const Size s = e->contentSize();
+    tear->setPosition(f.x * s.width, f.y * s.height);
+    tear->setOpacity(0);
+    tear->runAction(FadeIn::create(kTearFadeTime));
+    e->addChild(tear, 3);
+    tears_[eyeSide].sprite = tear.get();
+}
+
+void CleanEyeScene::updateProgress() {
+    if (progressBar_) progressBar_->setProgressPercent(0);
+    if (bottles_[kLeft].state != kDone || bottles_[kRight].state != kDone) return;
+    for (Tear& t : tears_) {
+        if (Sprite* tear = t.sprite.get()) {
+            tear->stopAllActions();
+            tear->setOpacity(255);
+        }
+    }
+    if (RefPtr<VLTouchableSprite> tissue = VLTouchableSprite::spriteWithFileName("chouzhi_1.png")) {
+        tissue->setPosition(1.5f * w, 0.1f * h);
+        tissue->runAction(MoveTo::create(kMoveTime, tissueHome()));
+        tissue->setDelegate(this);
+        playLayer_->addChild(tissue, 12);
+        tissue_ = tissue.get();
+    }
+    bottles_[kLeft].sprite->runAction(MoveTo::create(kMoveTime, {-1.3f * w, 0.35f * h}));
+    bottles_[kRight].sprite->runAction(MoveTo::create(kMoveTime, {-1.7f * w, 0.35f * h}));
+}
+
+// Wiping --------------------------------------------------------------------------------------
+
+void CleanEyeScene::wipeTear(int side) {
+    Tear& t = tears_[side];
+    Sprite* tear = t.sprite.get();
+    VLTouchableSprite* tissue = tissue_.get();
+    if (!tear || !tissue) return;
+    const Vec2 at = playLayer_->convertToNodeSpace(eye(side)->convertToWorldSpace(tear->position()));
+    RefPtr<Texture> reference = TextureCache::instance().textureForFile("yanlei.png");
+    const Size ref = reference ? reference->size() : tear->contentSize();
+    const int dx = int(std::fabs(at.x - tissue->position().x));
+    const int dy = int(std::fabs(at.y - tissue->position().y));
+    if (float(dx) > 0.8f * ref.width || float(dy) > 0.8f * ref.height) return;
+    if (t.opacity > 0) t.opacity -= kWipeStep;
+    if (t.opacity <= 3) t.opacity = 0;
+    tear->setOpacity(uint8_t(t.opacity));
+    if (progressBar_) {
+        progressBar_->setProgressPercent((1 - float(tears_[kLeft].opacity) * 0.00392156f) * 0.5f +
+                                         (1 - float(tears_[kRight].opacity) * 0.00392156f) * 0.5f);
+    }
+}
+
+void CleanEyeScene::checkFinished() {
+    if (finished_ || tears_[kLeft].opacity != 0 || tears_[kRight].opacity != 0) return;
+    finished_ = true;
+    face_->playSmileAnimation();
+    if (VLTouchableSprite* tissue = tissue_.get()) {
+        tissue->runAction(MoveTo::create(kMoveTime, tissueHome()));
+        tissue->setTouchEnabled(false);
+    }
+    GameSharedService::getGameInstance()->stepIndex = 1;
+    showSummaryNote(topLayer_.get(), 0);
+}

@@ -1,0 +1,127 @@
+// The eye rinse, first examination of patients 1, 3 and 4: drag a bottle onto an eye and hold it
+// until a tear forms, the same with the other bottle on the other eye, then wipe both tears away.
+#pragma once
+
+#include <vector>
+
+#include "engine/action/action.h"
+#include "engine/scene/particle_system.h"
+#include "game/support/JWKeyPadScence.h"
+#include "game/widgets/PatientFace.h"
+#include "game/widgets/ProgressBar.h"
+#include "game/widgets/VLTouchableSprite.h"
+
+class CleanEyeScene : public JWGameScene, public VLTouchableSpriteDelegate {
+public:
+    // Bottle states.
+    static constexpr int kFree = 0, kDocked = 1, kDone = 2;
+    static constexpr int kFullCount = 100;
+    static constexpr float kRinseInterval = 0.05f;
+    static constexpr float kSpraySoundInterval = 3;
+
+    static engine::RefPtr<engine::Scene> scene();
+    static engine::RefPtr<CleanEyeScene> create();
+    bool init() override;
+
+    void didStartMovingSprite(VLTouchableSprite* sprite) override;
+    void didMoveSprite(VLTouchableSprite* sprite) override;
+    void didEndMovingSprite(VLTouchableSprite* sprite) override;
+
+    void touchesBegan(const std::vector<engine::Touch*>& touches) override;
+    void touchesEnded(const std::vector<engine::Touch*>& touches) override;
+    void touchesCancelled(const std::vector<engine::Touch*>& touches) override;
+
+    void updateLeftBottle(float dt);
+    void updateRightBottle(float dt);
+    void soundPenShuiSchedule(float dt);
+    void updateProgress();
+    void showSignal1(float dt);
+    void showSignal2(float dt);
+
+    void onEnter() override;
+    void onExit() override;
+
+    // What tests and the scripted player's checks read.
+    PatientFace* face() const { return face_.get(); }
+    engine::Node* faceLayer() const { return faceLayer_.get(); }
+    engine::Node* playLayer() const { return playLayer_.get(); }
+    engine::Node* topLayer() const { return topLayer_.get(); }
+    engine::Sprite* progressFrame() const { return progressFrame_; }
+    ProgressBar* progressBar() const { return progressBar_; }
+    VLTouchableSprite* leftBottle() const { return bottles_[kLeft].sprite; }
+    VLTouchableSprite* rightBottle() const { return bottles_[kRight].sprite; }
+    VLTouchableSprite* tissue() const { return tissue_.get(); }
+    engine::Sprite* leftTear() const { return tears_[kLeft].sprite.get(); }
+    engine::Sprite* rightTear() const { return tears_[kRight].sprite.get(); }
+    engine::Sprite* leftSignal() const { return bottles_[kLeft].signal.get(); }
+    engine::Sprite* rightSignal() const { return bottles_[kRight].signal.get(); }
+    engine::ParticleSystem* sprayParticle() const { return sprayParticle_.get(); }
+    int leftBottleState() const { return bottles_[kLeft].state; }
+    int rightBottleState() const { return bottles_[kRight].state; }
+    int leftBottleCount() const { return bottles_[kLeft].count; }
+    int rightBottleCount() const { return bottles_[kRight].count; }
+    int leftTearOpacity() const { return tears_[kLeft].opacity; }
+    int rightTearOpacity() const { return tears_[kRight].opacity; }
+    bool isSpraySoundOn() const { return spraySoundOn_; }
+
+    // Home positions and docks in playLayer.
+    static engine::Vec2 leftBottleHome();
+    static engine::Vec2 rightBottleHome();
+    static engine::Vec2 tissueHome();
+    static engine::Vec2 leftEyeDock();
+    static engine::Vec2 rightEyeDock();
+
+protected:
+    CleanEyeScene() = default;
+    ~CleanEyeScene() override;
+
+private:
+    static constexpr int kLeft = 0, kRight = 1;
+    // A rinse bottle; index kLeft or kRight is also the bottle's side.
+    struct Bottle {
+        VLTouchableSprite* sprite = nullptr;  // a child of playLayer
+        int state = kFree;
+        int count = 0;
+        engine::WeakPtr<engine::Sprite> signal;
+    };
+    // A tear, by the eye it belongs to.
+    struct Tear {
+        engine::WeakPtr<engine::Sprite> sprite;
+        int opacity = 255;
+    };
+
+    int sideOf(const VLTouchableSprite* sprite) const;
+    engine::Sprite* eye(int side) const;
+    void dockIfOnFreeEye(int side);
+    void pressBottle(int side);
+    void releaseBottles();
+    void updateBottle(int side);
+    void addTear(int bottleSide);
+    void showSignal(int side);
+    void wipeTear(int side);
+    void checkFinished();
+    void setToolDelegates(VLTouchableSpriteDelegate* delegate);
+    // An action calling one of this scene's operations; harmless once the scene is gone.
+    engine::RefPtr<engine::FiniteAction> callBack(void (CleanEyeScene::*method)());
+
+    float imageScale_ = 0.5f;
+    int tabletOffsetX_ = 0;
+    engine::Size designSize_{320, 480};
+
+    engine::RefPtr<engine::Layer> faceLayer_, playLayer_, topLayer_;
+    engine::RefPtr<PatientFace> face_;
+    // Children of playLayer, which the scene keeps alive.
+    engine::Sprite* progressFrame_ = nullptr;
+    ProgressBar* progressBar_ = nullptr;
+    engine::Sprite* tableSprite_ = nullptr;
+    Bottle bottles_[2];
+    engine::WeakPtr<VLTouchableSprite> tissue_;
+    Tear tears_[2];
+    bool leftEyeTaken_ = false, rightEyeTaken_ = false;
+    bool bottleTargetsLeftEye_ = false;
+    bool signalAllowed_ = true;
+    engine::WeakPtr<engine::ParticleSystem> sprayParticle_;
+    bool spraySoundOn_ = false;
+    int sprayEffectId_ = 0;
+    bool finished_ = false;
+};

@@ -7,6 +7,7 @@
 #include "game/exams/CleanEyeScene.h"
 #include "game/exams/MachineCheckScene.h"
 #include "game/exams/NumberCheckScene.h"
+#include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
 
@@ -31,7 +32,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene},
     {GameScreen::Optometry, "OptometryScene", nullptr},
     {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
-    {GameScreen::Display, "DisplayScene", nullptr},
+    {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
 }};
 
 const Entry& entryFor(GameScreen screen) {

@@ -4,8 +4,9 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
-    registerSummaryNotePopUpMove();
+    registerDisplaySceneMove();
     registerCleanEyeSceneMove();
     registerNumberCheckSceneMove();
     registerMachineCheckSceneMove();
+    registerSummaryNotePopUpMove();
 }

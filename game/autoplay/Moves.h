@@ -6,7 +6,8 @@ void registerAutoplayMoves();
 // Each written beside its screen.
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
-void registerSummaryNotePopUpMove();
+void registerDisplaySceneMove();
 void registerCleanEyeSceneMove();
 void registerNumberCheckSceneMove();
 void registerMachineCheckSceneMove();
+void registerSummaryNotePopUpMove();

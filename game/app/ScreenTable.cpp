@@ -20,7 +20,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::None, "None", nullptr},
     {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene},
     {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
-    {GameScreen::CleanEye, "CleanEyeScene", CleanEyeScene::scene},
+    {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},

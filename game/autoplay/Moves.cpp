@@ -4,6 +4,6 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
-    registerCleanEyeSceneMove();
     registerSummaryNotePopUpMove();
+    registerCleanEyeSceneMove();
 }

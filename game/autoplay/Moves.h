@@ -6,5 +6,5 @@ void registerAutoplayMoves();
 // Each written beside its screen.
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
-void registerCleanEyeSceneMove();
 void registerSummaryNotePopUpMove();
+void registerCleanEyeSceneMove();

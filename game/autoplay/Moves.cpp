@@ -6,4 +6,5 @@ void registerAutoplayMoves() {
     registerPN_SelectBabyMove();
     registerSummaryNotePopUpMove();
     registerCleanEyeSceneMove();
+    registerDisplaySceneMove();
 }

@@ -8,3 +8,4 @@ void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerSummaryNotePopUpMove();
 void registerCleanEyeSceneMove();
+void registerDisplaySceneMove();

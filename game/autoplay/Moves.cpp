@@ -6,5 +6,8 @@ void registerAutoplayMoves() {
     registerPN_SelectBabyMove();
     registerSummaryNotePopUpMove();
     registerCleanEyeSceneMove();
+    registerCheckMyopiaSceneMove();
+    registerInstrumentCheckSceneMove();
+    registerOptometrySceneMove();
     registerDisplaySceneMove();
 }

@@ -8,4 +8,7 @@ void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerSummaryNotePopUpMove();
 void registerCleanEyeSceneMove();
+void registerCheckMyopiaSceneMove();
+void registerInstrumentCheckSceneMove();
+void registerOptometrySceneMove();
 void registerDisplaySceneMove();

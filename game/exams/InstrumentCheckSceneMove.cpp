@@ -63,10 +63,13 @@ Outcome steerOnePart(Autoplayer& p) {
             },
             3))
         return Outcome::Failed;
+    // The screen takes touches once its slide-in has handed over.
+    p.wait(0.1f);
 
     const Size b = base->contentSize(), k = knob->contentSize();
-    // Well past the lever's dead zone (half its travel), well inside its reach.
-    const float reach = 0.75f * (0.5f * b.width - 0.5f * k.width);
+    // Past the lever's dead zone (half its travel) and, also diagonally, inside its circle: a push
+    // out of the circle is refused.
+    const float reach = 0.6f * (0.5f * b.width - 0.5f * k.width);
     const Vec2 centre = Autoplayer::centreOf(base);
     const Vec2 start = Autoplayer::centreOf(knob);
     inject::fingerDown(0, start);

@@ -143,6 +143,9 @@ TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {
         logLines.clear();
         AutoplayOptions options;
         options.patient = c.patient;
+        // The player stops on arriving at the examination, where one is built.
+        options.stopAt = c.firstExamination;
+        const bool built = ScreenTable::isBuilt(GameSharedService::firstExamination(c.patient));
         // Played from the title, as a child would.
         director().runWithScene(ScreenTable::sceneFor(GameScreen::GameStart));
         Autoplayer play(options);
@@ -150,12 +153,18 @@ TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {
         const bool ok = play.play();
         const std::string printed = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok) << printed;
-        EXPECT_EQ(printed, "reached PN_GameStart\nreached PN_SelectBaby\nfinished\n");
-        EXPECT_TRUE(logged(std::string("screen ") + c.firstExamination + " is not built yet")) << c.patient;
+        EXPECT_EQ(printed, "reached PN_GameStart\nreached PN_SelectBaby\n" +
+                               (built ? "reached " + std::string(c.firstExamination) + "\n" : std::string()) +
+                               "finished\n");
+        EXPECT_NE(logged(std::string("screen ") + c.firstExamination + " is not built yet"), built) << c.patient;
         EXPECT_FALSE(logged(c.other)) << c.patient;
         const GameSharedService* game = GameSharedService::getGameInstance();
         EXPECT_EQ(game->patientId, c.patient);
         EXPECT_EQ(game->stepIndex, 1);
+        if (built) {
+            EXPECT_FALSE(selectionOf(director().runningScene())) << c.patient;
+            continue;
+        }
         // Until that examination is built, the selection stays with the patient checked.
         PN_SelectBaby* shown = selectionOf(director().runningScene());
         ASSERT_TRUE(shown) << c.patient;

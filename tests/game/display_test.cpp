@@ -54,7 +54,7 @@ protected:
     // Builds the result the way the last notebook does and puts it on the stage.
     DisplayScene* showResult() {
         auto scene = DisplayScene::sceneFromGameState();
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
         for (const auto& c : scene->children()) {
             if (auto* d = dynamic_cast<DisplayScene*>(c.get())) return d;

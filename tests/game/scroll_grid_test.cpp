@@ -64,7 +64,7 @@ protected:
         scene = Scene::create();
         below = Screen::make();
         scene->addChild(below);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     // Shows the grid and lets it pop in.

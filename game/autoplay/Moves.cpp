@@ -4,6 +4,7 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
-    registerSummaryNotePopUpMove();
+    registerDisplaySceneMove();
     registerCleanEyeSceneMove();
+    registerSummaryNotePopUpMove();
 }

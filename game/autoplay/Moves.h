@@ -6,5 +6,6 @@ void registerAutoplayMoves();
 // Each written beside its screen.
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
-void registerSummaryNotePopUpMove();
+void registerDisplaySceneMove();
 void registerCleanEyeSceneMove();
+void registerSummaryNotePopUpMove();

@@ -54,7 +54,7 @@ protected:
         auto scene = PN_SelectBaby::scene();
         selection = selectionOf(scene.get());
         ASSERT_TRUE(selection);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         player.wait(1.0f);  // the banner drops in
     }
     Node* card(int patient) const { return player.find("select" + std::to_string(patient) + ".png"); }

@@ -55,7 +55,7 @@ protected:
     void openTitle() {
         auto scene = PN_GameStart::scene();
         title = screenOf<PN_GameStart>(scene.get());
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         ASSERT_TRUE(title);
     }
 

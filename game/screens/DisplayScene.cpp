@@ -1,0 +1,261 @@
+// The result display.
+#include "game/screens/DisplayScene.h"
+
+#include <cstdlib>
+
+#include "engine/action/actions.h"
+#include "engine/app/director.h"
+#include "engine/app/transition.h"
+#include "engine/app/user_defaults.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/log.h"
+#include "engine/ui/control_button.h"
+#include "engine/ui/menu.h"
+#include "game/app/GameSharedService.h"
+#include "game/app/ScreenTable.h"
+#include "game/bridge/TRBridge.h"
+#include "game/support/JWUtilities.h"
+
+using namespace engine;
+
+namespace {
+
+// A uniform number in [0, 1): a non-negative 31-bit draw times 2^-31.
+float uniform() { return float(double(lrand48()) / 2147483648.0); }
+
+// Moves a node from wherever it is into `parent`, keeping it alive in between.
+void takeOver(Node* node, Node* parent, int z) {
+    const RefPtr<Node> keep(node);
+    node->removeFromParent(true);
+    parent->addChild(keep, z);
+}
+
+void playButtonSound() { AudioEngine::instance().playEffect("main_button.wav"); }
+
+}  // namespace
+
+RefPtr<Scene> DisplayScene::scene(Node* face, RenderTexture* picture, Node* glasses) {
+    auto scene = Scene::create();
+    auto d = create();
+    if (!d) return scene;
+    scene->addChild(d);
+    scene->addChild(d->displayBackground_);
+    scene->addChild(d->pictureLayer_);
+    d->pictureLayer_->addChild(d->photoNode_, 1);
+
+    // The face and glasses leave the examination screen that is being replaced.
+    if (face) takeOver(face, d->photoNode_.get(), 1);
+    if (picture) {
+        d->renderTexture_ = picture;
+        picture->setPosition(160, 240);
+        takeOver(picture, d->photoNode_.get(), 5);
+    }
+    if (glasses) takeOver(glasses, d->photoNode_.get(), 5);
+    d->photoNode_->addChild(d->drawingSlot_, 7);
+
+    scene->addChild(d->displayMenuLayer_, 3);
+    scene->addChild(d->drawLayer_, 3);
+    scene->addChild(d->topLayer_, 10);
+    scene->addChild(d->starLayer_, 2);
+    return scene;
+}
+
+RefPtr<Scene> DisplayScene::sceneFromGameState() {
+    GameSharedService* game = GameSharedService::getGameInstance();
+    Node* glasses = game->glassesNode.get();
+    if (glasses && (glasses->scaleX() != 1.0f || glasses->scaleY() != 1.0f)) glasses = nullptr;
+    return scene(game->faceNode.get(), nullptr, glasses);
+}
+
+RefPtr<DisplayScene> DisplayScene::create() {
+    RefPtr<DisplayScene> d(new DisplayScene());
+    return d->init() ? d : nullptr;
+}
+
+bool DisplayScene::init() {
+    if (!JWGameScene::init()) return false;
+    TRSpread::loadChartBoost();
+    designSize_ = {320, 480};
+
+    displayBackground_ = JWBgLayer::layerWithFile("bg1.png");
+    if (!displayBackground_) return false;
+    pictureLayer_ = Layer::create();
+    displayMenuLayer_ = Layer::create();
+    starLayer_ = Layer::create();
+    drawLayer_ = Layer::create();
+    topLayer_ = Layer::create();
+    photoNode_ = Node::create();
+    photoNode_->setAnchorPoint({0.5f, 0.5f});
+    photoNode_->setContentSize(designSize_);
+    photoNode_->setPosition(160, 240);
+    drawingSlot_ = Node::create();
+
+    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
+    JWUtilities::scaleLayerToLeftTop(starLayer_.get(), designSize_);
+    JWUtilities::scaleLayerToRightbottom(pictureLayer_.get(), designSize_);
+    JWUtilities::scaleLayerToRightbottom(this, designSize_);
+    JWUtilities::scaleLayerToRightbottom(displayMenuLayer_.get(), designSize_);
+    JWUtilities::scaleLayerToLeftTop(drawLayer_.get(), designSize_);
+
+    // Replay, photo and mail, left to right, centred on x = 160 just above the bottom edge.
+    struct Button {
+        const char* picture;
+        void (DisplayScene::*action)(Node*);
+        float columns;  // the item's centre from x = 160, in item widths
+    };
+    const Button buttons[] = {
+        {"menu.png", &DisplayScene::replayClickCallBack, -1.5f},
+        {"mail.png", &DisplayScene::emailClickCallBack, 0.5f},
+        {"photo.png", &DisplayScene::screenshotsClickCallBack, -0.5f},
+    };
+    auto bottomMenu = Menu::create();
+    for (const Button& b : buttons) {
+        auto item = MenuItemImage::create(b.picture, b.picture);
+        if (!item) continue;
+        item->setTarget(this, b.action);
+        const Size s = item->contentSize();
+        item->setPosition(160 + b.columns * s.width, 0.52f * s.height);
+        bottomMenu->addChild(item);
+    }
+    bottomMenu->setPosition(0, 0);
+    displayMenuLayer_->addChild(bottomMenu);
+
+    // The screen layer takes part in touch handling but handles nothing itself.
+    setTouchEnabled(true);
+
+    coverNode_ = Node::create();
+    pictureLayer_->addChild(coverNode_, 100);
+
+    auto drawItem = MenuItemImage::create("ui_draw_button1.png", "ui_draw_button2.png");
+    if (drawItem) {
+        drawItem->setTarget(this, &DisplayScene::clickDrawButton);
+        const Vec2 at{drawItem->contentSize().width / 2, 384};
+        if (auto halo = Sprite::create("ui_draw_button_bg.png")) {
+            halo->setPosition(at);
+            halo->setColor({241, 158, 194});
+            halo->runAction(RepeatForever::create(RotateBy::create(4, 360)));
+            drawLayer_->addChild(halo);
+        }
+        auto menu = Menu::create({drawItem});
+        menu->setPosition(at);
+        drawItem->setPosition(0, 0);
+        drawLayer_->addChild(menu);
+    }
+
+    showStarAnimation();
+
+    if (auto home = MenuItemImage::create("add_2_screen.png", "add_2_screen.png")) {
+        home->setTarget(this, &DisplayScene::addToScreen);
+        const Size s = home->contentSize();
+        auto menu = Menu::create({home});
+        menu->setPosition(320 - s.width / 2, s.height / 2);
+        home->setPosition(0, 0);
+        displayMenuLayer_->addChild(menu, 1);
+    }
+
+    addBadge();
+    return true;
+}
+
+void DisplayScene::addBadge() {
+    auto normal = Scale9Sprite::create("ui_start.png");
+    if (!normal) return;
+    // The picture's own size, before the button fits its background to a title.
+    const Size s = normal->contentSize();
+    auto badge = ControlButton::create(normal);
+    if (auto lit = Scale9Sprite::create("ui_start1.png")) badge->setBackgroundForState(lit, ControlState::Highlighted);
+    badge->setAnchorPoint({0.5f, 0.5f});
+    badge->setPosition(320 - s.width / 2, 384);
+    badge->addHandler(ControlEvent::TouchUpInside, [this](Node* sender, ControlEvent) { openmoxelClick(sender); });
+    badge->setZoomOnTouchDown(false);
+    badge->setPreferredSize(s);
+    badge->setScale(0);
+    drawLayer_->addChild(badge, 1);
+    badge->runAction(Sequence::create({DelayTime::create(1.0f), ScaleTo::create(0.2f, 1.0f), ScaleTo::create(0.2f, 0.8f),
+                                       DelayTime::create(0.5f)}));
+}
+
+std::string DisplayScene::getPicturePath() const {
+    return JWUtilities::convertIntToString(UserDefaults::instance().integerForKey("CAKE_PICTURE", 0)) + ".png";
+}
+
+bool DisplayScene::savePicture(const std::string& name) {
+    return JWUtilities::saveScreenToFile(name, {displayBackground_.get(), pictureLayer_.get()});
+}
+
+void DisplayScene::screenshotsClickCallBack(Node* sender) {
+    playButtonSound();
+    savePicture(getPicturePath());
+    JWUtilities::save(sender);
+}
+
+void DisplayScene::emailClickCallBack(Node* sender) {
+    playButtonSound();
+    savePicture("screen.png");
+    JWUtilities::mail(sender);
+}
+
+void DisplayScene::replayClickCallBack(Node*) {
+    playButtonSound();
+    GameSharedService::getGameInstance()->resetForReplay();
+    auto title = ScreenTable::sceneFor(GameScreen::GameStart);
+    // Without the title screen the result stays up (the table has said why).
+    if (!title) return;
+    Director::instance().replaceScene(TransitionFade::create(0.2f, title));
+}
+
+void DisplayScene::clickDrawButton(Node*) {
+    playButtonSound();
+    logInfo("DisplayScene: the drawing board is not built yet");
+}
+
+void DisplayScene::addToScreen(Node*) { TRSpread::addToScreen(); }
+void DisplayScene::openmoxelClick(Node*) { TRSpread::openmoxelUrl(); }
+
+void DisplayScene::showStarAnimation() {
+    for (int i = 0; i < kStarCount; ++i) makeStar();
+}
+
+void DisplayScene::removeStarCallFunc(Node* star) {
+    if (star) star->removeFromParent(true);
+    makeStar();
+}
+
+void DisplayScene::makeStar() {
+    auto star = Sprite::create("ui_gy.png");
+    if (!star) return;
+    const float x = 320 * uniform();
+    const float y = 480 * uniform();
+    star->setPosition(x, y);
+    star->setOpacity(0);
+    star->setScale(0);
+    starLayer_->addChild(star);
+    const float grow = uniform(), fadeIn = uniform(), shrink = uniform(), fadeOut = uniform();
+    star->runAction(Sequence::create({
+        Spawn::create({ScaleTo::create(grow, 1.0f), FadeIn::create(fadeIn)}),
+        DelayTime::create(0.1f),
+        Spawn::create({ScaleTo::create(shrink, 0.0f), FadeOut::create(fadeOut)}),
+        CallFunc::create(this, &DisplayScene::removeStarCallFunc),
+    }));
+}
+
+Node* DisplayScene::backgroundNode(Node*) {
+    takeOver(displayBackground_.get(), photoNode_.get(), kLentBackgroundZOrder);
+    return photoNode_.get();
+}
+
+Node* DisplayScene::coverDoodleNode(Node*) { return coverNode_.get(); }
+
+void DisplayScene::didDoodleFinish(Node* background, Node* doodle) {
+    if (!background) return;
+    photoNode_ = background;
+    // Back into the scene, still at -500: behind every layer.
+    if (Scene* home = dynamic_cast<Scene*>(parent())) takeOver(displayBackground_.get(), home, kLentBackgroundZOrder);
+    takeOver(background, pictureLayer_.get(), 0);
+    background->setPosition(160, 240);
+    if (doodle) {
+        coverNode_ = doodle;
+        takeOver(doodle, pictureLayer_.get(), 100);
+        doodle->setPosition(background->position());
+    }
+}

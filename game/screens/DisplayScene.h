@@ -1,0 +1,73 @@
+// The last screen of every game: the finished patient on the clinic background with twinkling
+// stars, and buttons to save the picture to the album, mail it, draw on it and play again.
+#pragma once
+
+#include <string>
+
+#include "engine/scene/render_texture.h"
+#include "game/support/JWBgLayer.h"
+#include "game/support/JWKeyPadScence.h"
+
+class DisplayScene : public JWGameScene {
+public:
+    static constexpr int kStarCount = 5;
+    // Drawn behind the face while the picture is lent to the drawing board.
+    static constexpr int kLentBackgroundZOrder = -500;
+
+    // Takes the face and the glasses out of the screen they were on; any of them may be null.
+    static engine::RefPtr<engine::Scene> scene(engine::Node* face, engine::RenderTexture* picture, engine::Node* glasses);
+    // The result of the game in progress: the shared face, and the shared glasses only if the
+    // child left them on the face (scale exactly 1).
+    static engine::RefPtr<engine::Scene> sceneFromGameState();
+    static engine::RefPtr<DisplayScene> create();
+    bool init() override;
+
+    void screenshotsClickCallBack(engine::Node* sender);
+    void emailClickCallBack(engine::Node* sender);
+    void replayClickCallBack(engine::Node* sender);
+    void clickDrawButton(engine::Node* sender);
+    void addToScreen(engine::Node* sender);
+    void openmoxelClick(engine::Node* sender);
+
+    // "<CAKE_PICTURE>.png": the name the next album picture is saved under.
+    std::string getPicturePath() const;
+
+    void showStarAnimation();
+    void removeStarCallFunc(engine::Node* star);
+
+    // The drawing board's side: it borrows the picture (background, face, glasses) to draw on
+    // and gives it back with the drawing.
+    engine::Node* backgroundNode(engine::Node* layer);
+    engine::Node* coverDoodleNode(engine::Node* layer);
+    void didDoodleFinish(engine::Node* background, engine::Node* doodle);
+
+    JWBgLayer* displayBackground() const { return displayBackground_.get(); }
+    engine::Layer* pictureLayer() const { return pictureLayer_.get(); }
+    engine::Layer* displayMenuLayer() const { return displayMenuLayer_.get(); }
+    engine::Layer* starLayer() const { return starLayer_.get(); }
+    engine::Layer* drawLayer() const { return drawLayer_.get(); }
+    engine::Node* photoNode() const { return photoNode_.get(); }
+    engine::Node* coverNode() const { return coverNode_.get(); }
+
+protected:
+    DisplayScene() = default;
+
+private:
+    void makeStar();
+    // The picture that is saved and mailed: background and picture layer, no buttons, no stars.
+    bool savePicture(const std::string& name);
+    void addBadge();
+
+    engine::Size designSize_{320, 480};
+    engine::RefPtr<JWBgLayer> displayBackground_;
+    engine::RefPtr<engine::Layer> pictureLayer_;
+    engine::RefPtr<engine::Layer> displayMenuLayer_;
+    engine::RefPtr<engine::Layer> starLayer_;
+    engine::RefPtr<engine::Layer> drawLayer_;
+    // Pinned and added like the others, and left empty.
+    engine::RefPtr<engine::Layer> topLayer_;
+    engine::RefPtr<engine::Node> photoNode_;
+    engine::RefPtr<engine::Node> drawingSlot_;
+    engine::RefPtr<engine::Node> coverNode_;
+    engine::RefPtr<engine::RenderTexture> renderTexture_;
+};

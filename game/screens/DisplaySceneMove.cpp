@@ -1,0 +1,30 @@
+// The scripted player on the result screen: save the picture, mail it, then play again.
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
+
+namespace {
+
+bool isResultScreen(const Autoplayer& p) {
+    return p.find("photo.png") && p.find("mail.png") && p.find("menu.png");
+}
+
+Autoplayer::Outcome finishResult(Autoplayer& p) {
+    // Let the stars and the badge settle first, as a child would look at the picture.
+    p.wait(1.5f);
+    for (const char* button : {"photo.png", "mail.png"}) {
+        const engine::Node* b = p.find(button);
+        if (!b) return Autoplayer::Outcome::Failed;
+        p.tap(b);
+        p.wait(0.5f);
+    }
+    const engine::Node* replay = p.find("menu.png");
+    if (!replay) return Autoplayer::Outcome::Failed;
+    p.tap(replay);
+    // Replay fades to the title; a result still up means there is no title to go back to.
+    p.wait(0.6f);
+    return isResultScreen(p) ? Autoplayer::Outcome::End : Autoplayer::Outcome::Next;
+}
+
+}  // namespace
+
+void registerDisplaySceneMove() { Autoplayer::addMove({"DisplayScene", isResultScreen, finishResult}); }

@@ -1,0 +1,276 @@
+// The result display: which glasses it shows, the saved and mailed picture, the album numbers,
+// the stars, the drawing board's hand-over, replay and the scripted player's move.
+#include <algorithm>
+
+#include "engine/app/user_defaults.h"
+#include "engine/render/image.h"
+#include "engine/scene/sprite.h"
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
+#include "game/bridge/TRBridge.h"
+#include "game/app/ScreenTable.h"
+#include "game/screens/DisplayScene.h"
+#include "game/support/JWUtilities.h"
+#include "game_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class DisplayTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        UserDefaults::instance().setIntegerForKey("CAKE_PICTURE", 0);
+        // The dressing screen's leftovers: a face tree and glasses in layers of its own scene.
+        exam = Scene::create();
+        auto faceLayer = Layer::create();
+        exam->addChild(faceLayer, 1);
+        face = Node::create();
+        auto head = Sprite::create("brn_nv_face.png");
+        head->setAnchorPoint({0, 1});
+        head->setPosition(0, 480);
+        face->addChild(head);
+        faceLayer->addChild(face);
+        glasses = Sprite::create("g_3.png");
+        glasses->setPosition(160, 376);
+        faceLayer->addChild(glasses, 23);
+        GameSharedService* game = GameSharedService::getGameInstance();
+        game->faceNode = face;
+        game->glassesNode = glasses;
+        game->patientId = 1;
+        game->stepIndex = 7;
+        game->myopiaCheckResult = 3;
+        game->numberCheckResult = 2;
+        game->instrumentCheckResult = 0;
+    }
+    void TearDown() override {
+        face.reset();
+        glasses.reset();
+        exam.reset();
+        GameTest::TearDown();
+    }
+
+    // Builds the result the way the last notebook does and puts it on the stage.
+    DisplayScene* showResult() {
+        auto scene = DisplayScene::sceneFromGameState();
+        director().replaceScene(scene);
+        frames(1);
+        for (const auto& c : scene->children()) {
+            if (auto* d = dynamic_cast<DisplayScene*>(c.get())) return d;
+        }
+        return nullptr;
+    }
+    void press(const char* picture) {
+        Autoplayer player({});
+        const Node* button = player.find(picture);
+        ASSERT_TRUE(button) << picture;
+        tap(Autoplayer::centreOf(button));
+    }
+    static std::filesystem::path shots() {
+        auto dir = std::filesystem::path(::testing::TempDir()) / "eyeclinic-shots";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    RefPtr<Scene> exam;
+    RefPtr<Node> face;
+    RefPtr<Sprite> glasses;
+};
+
+bool hasAlpha(const std::filesystem::path& png) {
+    FILE* f = std::fopen(png.c_str(), "rb");
+    if (!f) return true;
+    unsigned char header[26] = {};
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return got != sizeof header || header[25] != 2;
+}
+
+int differingPixels(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(DisplayTest, GlassesAreShownOnlyIfLeftOnTheFace) {
+    struct Case {
+        float scaleX, scaleY;
+        bool shown;
+    };
+    const Case cases[] = {{1, 1, true}, {0.6f, 0.6f, false}, {0.9999f, 0.9999f, false}, {1, 0.6f, false}};
+    for (const Case& c : cases) {
+        glasses->removeFromParent();
+        exam->addChild(glasses);
+        glasses->setScale(c.scaleX, c.scaleY);
+        DisplayScene* d = showResult();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(face->parent(), d->photoNode()) << "the face always comes along";
+        EXPECT_EQ(glasses->parent() == d->photoNode(), c.shown) << c.scaleX << " x " << c.scaleY;
+        if (c.shown) {
+            EXPECT_EQ(glasses->zOrder(), 5);
+        }
+    }
+}
+
+TEST_F(DisplayTest, TheSavedPictureIsTheBackgroundAndThePictureOnly) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    seconds(2);
+    EXPECT_TRUE(director().saveScreenshot((shots() / "display.png").string()));
+
+    press("photo.png");
+    const auto saved = writable / "0.png";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(hasAlpha(saved));
+    const auto picture = Image::loadPNG(saved.string());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 640);
+    EXPECT_EQ(picture->height, 960);
+
+    // The same background without the face, for comparison; rows run from the top.
+    ASSERT_TRUE(JWUtilities::saveScreenToFile("empty.png", {d->displayBackground()}));
+    const auto empty = Image::loadPNG((writable / "empty.png").string());
+    ASSERT_TRUE(empty);
+    EXPECT_GT(differingPixels(*picture, *empty, 200, 100, 440, 400), 20000) << "the face is in the picture";
+    // Under the face, where the buttons are, the picture is just the background.
+    EXPECT_EQ(differingPixels(*picture, *empty, 0, 890, 640, 960), 0) << "no buttons";
+    std::filesystem::copy_file(saved, shots() / "display_saved.png", std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
+    ASSERT_TRUE(showResult());
+    struct Step {
+        int answer;  // the platform's reply to this save; -1: none
+        const char* file;
+    };
+    const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "1.png"}};
+    for (const Step& s : steps) {
+        press("photo.png");
+        EXPECT_EQ(bridge->calls.back(), "saveToAlbumWithFile " + (writable / s.file).string());
+        EXPECT_TRUE(std::filesystem::exists(writable / s.file)) << s.file;
+        if (s.answer >= 0) TRSharers::pictureDidSave(s.answer);
+    }
+    EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
+}
+
+TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    const auto mailed = writable / "screen.png";
+    press("mail.png");
+    EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
+    const auto first = Image::loadPNG(mailed.string());
+    ASSERT_TRUE(first);
+    face->setPosition(0, -200);
+    press("mail.png");
+    EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
+    const auto second = Image::loadPNG(mailed.string());
+    ASSERT_TRUE(second);
+    EXPECT_GT(differingPixels(*first, *second, 0, 0, 640, 960), 1000) << "the second mail shows the moved face";
+    EXPECT_FALSE(std::filesystem::exists(writable / "0.png")) << "mailing adds nothing to the album";
+}
+
+TEST_F(DisplayTest, FiveStarsTwinkleForAsLongAsTheScreenLives) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    int shown = 0;
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_EQ(d->starLayer()->childCount(), 5u) << "frame " << i;
+        for (const auto& star : d->starLayer()->children()) shown += star->opacity() > 0;
+        frames(1);
+    }
+    EXPECT_GT(shown, 0);
+}
+
+TEST_F(DisplayTest, TheDrawingBoardBorrowsThePictureAndGivesItBackWithTheDrawing) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    Node* scene = d->parent();
+    Node* photo = d->backgroundNode(nullptr);
+    ASSERT_EQ(photo, d->photoNode());
+    EXPECT_EQ(d->displayBackground()->parent(), photo);
+    EXPECT_EQ(d->displayBackground()->zOrder(), DisplayScene::kLentBackgroundZOrder);
+    EXPECT_EQ(d->coverDoodleNode(nullptr), d->coverNode());
+
+    // The board keeps the picture while the child draws, then hands it back with a snapshot.
+    auto board = Scene::create();
+    const RefPtr<Node> lent(photo);
+    lent->removeFromParent();
+    board->addChild(lent);
+    lent->setPosition(10, 10);
+    auto doodle = Sprite::create("ui_gy.png");
+    board->addChild(doodle);
+    d->didDoodleFinish(lent.get(), doodle.get());
+
+    EXPECT_EQ(lent->parent(), d->pictureLayer());
+    EXPECT_EQ(lent->position(), (Vec2{160, 240}));
+    EXPECT_EQ(d->displayBackground()->parent(), scene);
+    EXPECT_EQ(d->displayBackground()->zOrder(), DisplayScene::kLentBackgroundZOrder);
+    EXPECT_EQ(doodle->parent(), d->pictureLayer());
+    EXPECT_EQ(doodle->zOrder(), 100);
+    EXPECT_EQ(d->coverDoodleNode(nullptr), doodle.get()) << "the next visit starts from this drawing";
+    // Without a background the board changed nothing.
+    d->didDoodleFinish(nullptr, nullptr);
+    EXPECT_EQ(d->coverNode(), doodle.get());
+}
+
+TEST_F(DisplayTest, ReplayLeavesNothingOfTheGameBehind) {
+    GameSharedService* game = GameSharedService::getGameInstance();
+    const WeakPtr<Node> faceAlive(face.get()), headAlive(face->children().front().get()), glassesAlive(glasses.get());
+    face.reset();
+    glasses.reset();
+    exam.reset();  // the dressing screen is gone; the state keeps the face and glasses
+    ASSERT_TRUE(faceAlive.get() && glassesAlive.get());
+    ASSERT_TRUE(showResult());
+
+    press("menu.png");
+    EXPECT_EQ(game->patientId, 0);
+    EXPECT_EQ(game->stepIndex, 1);
+    EXPECT_TRUE(game->musicOn);
+    for (int result : {game->fruitCheckResult, game->numberCheckResult, game->myopiaCheckResult,
+                       game->instrumentCheckResult}) {
+        EXPECT_EQ(result, GameSharedService::kNotPlayed);
+    }
+    EXPECT_FALSE(game->faceNode);
+    EXPECT_FALSE(game->glassesNode);
+
+    // Once the result screen has gone (to the title, or here by hand while there is none), the
+    // face, its parts and the glasses go with it.
+    seconds(0.5f);
+    if (director().runningScene() && ScreenTable::isBuilt(GameScreen::GameStart) == false) {
+        director().replaceScene(Scene::create());
+        frames(2);
+    }
+    EXPECT_FALSE(faceAlive.get());
+    EXPECT_FALSE(headAlive.get());
+    EXPECT_FALSE(glassesAlive.get());
+}
+
+TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
+    ASSERT_TRUE(showResult());
+    inject::keyPress(SDLK_ESCAPE);
+    frames(1);
+    EXPECT_EQ(bridge->calls.back(), "showExitConfirmDlg");
+    EXPECT_TRUE(face->parent());
+}
+
+TEST_F(DisplayTest, TheScriptedPlayerSavesMailsAndPlaysAgain) {
+    registerDisplaySceneMove();
+    ASSERT_TRUE(showResult());
+    Autoplayer player({});
+    EXPECT_TRUE(player.play());
+    const auto called = [&](const std::string& call) {
+        return std::find(bridge->calls.begin(), bridge->calls.end(), call) != bridge->calls.end();
+    };
+    EXPECT_TRUE(called("saveToAlbumWithFile " + (writable / "0.png").string()));
+    EXPECT_TRUE(called("shareByEmailWithFile " + (writable / "screen.png").string()));
+    EXPECT_EQ(GameSharedService::getGameInstance()->patientId, 0) << "replay was pressed";
+}

@@ -15,6 +15,7 @@ using namespace engine;
 namespace {
 
 constexpr float kFrame = 1.f / 60;
+constexpr float kSettleSeconds = 1.5f;
 
 std::vector<Autoplayer::Move>& moves() {
     static std::vector<Autoplayer::Move> m;
@@ -164,7 +165,11 @@ bool Autoplayer::play() {
         if (move->screen != lastScreen_) {
             std::printf("reached %s\n", move->screen.c_str());
             std::fflush(stdout);
-            screenshot(move->screen);
+            // Taken once the screen's opening animations have settled, as a person would see it.
+            if (!options_.shotsDir.empty()) {
+                wait(kSettleSeconds);
+                screenshot(move->screen);
+            }
             lastScreen_ = move->screen;
         }
         if (move->screen == options_.stopAt) break;

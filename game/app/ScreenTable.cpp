@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/exams/OranamentEyeScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
@@ -29,7 +30,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
     {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
     {GameScreen::Optometry, "OptometryScene", nullptr},
-    {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
+    {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene},
     {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
 }};
 

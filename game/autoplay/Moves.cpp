@@ -7,4 +7,5 @@ void registerAutoplayMoves() {
     registerDisplaySceneMove();
     registerCleanEyeSceneMove();
     registerSummaryNotePopUpMove();
+    registerOranamentEyeSceneMove();
 }

@@ -9,3 +9,4 @@ void registerPN_SelectBabyMove();
 void registerDisplaySceneMove();
 void registerCleanEyeSceneMove();
 void registerSummaryNotePopUpMove();
+void registerOranamentEyeSceneMove();

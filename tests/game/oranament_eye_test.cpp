@@ -1,5 +1,7 @@
 // Dressing the patient, played through real touches: the two grids, lenses on both eyes, glasses
 // dragged onto the face and back to the table, the way on, and what is handed to the result.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/input/touch_dispatcher.h"
@@ -100,6 +102,13 @@ protected:
     }
     Vec2 eyesMiddle() const { return (centreOf(game->face()->leftEye()) + centreOf(game->face()->rightEye())) * 0.5f; }
     bool nextShown() const { return game->nextItem()->isVisible(); }
+    // Kept for a look where EYECLINIC_SHOTS says, else in the temporary folder.
+    void shoot(const std::string& name) {
+        const char* keep = std::getenv("EYECLINIC_SHOTS");
+        const auto dir = std::filesystem::path(keep ? keep : ::testing::TempDir().c_str()) / "dressing";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(director().saveScreenshot((dir / (name + ".png")).string()));
+    }
 
     OranamentEyeScene* game = nullptr;
 };
@@ -197,6 +206,7 @@ TEST_F(DressTest, GlassesGoOnTheFaceOnlyAboveTheLine) {
     EXPECT_EQ(glasses->position(), (Vec2{160, 0.11f * 480}));
     EXPECT_FLOAT_EQ(glasses->scaleX(), 0.6f);
     EXPECT_FALSE(nextShown()) << "glasses on the table are not worn yet";
+    shoot("glasses-on-table");
     EXPECT_EQ(GameSharedService::getGameInstance()->stepIndex, 6);
 
     // Just under the line: back on the table, small.
@@ -254,7 +264,10 @@ TEST_F(DressTest, NextHandsTheFaceAndGlassesToTheResult) {
         start(1);
         chooseLens(4);
         if (c.glasses != kNone) chooseGlasses(1);
-        if (c.glasses == kWorn) dragGlasses(eyesMiddle());
+        if (c.glasses == kWorn) {
+            dragGlasses(eyesMiddle());
+            shoot("dressed");
+        }
         VLTouchableSprite* glasses = game->glassesSprite();
         Node* face = game->face()->faceRoot();
         // Read now: the scene goes once the result is shown.

@@ -198,15 +198,19 @@ class Cook:
             with open(src, "rb") as f:
                 data = f.read()
             check_particles(src, data, man)
-            if self.up_to_date(e.name, sha("particles", data)):
-                continue
-            out = os.path.join(self.res, e.name)
-            tmp = tmp_name(out)
-            with open(tmp, "wb") as f:
-                f.write(data)
-            publish(tmp, out)
-            n += 1
+            n += self.copy_source("particles", e.name, data)
         log(f"[4/8] particles: {n} copied ({time.monotonic() - t:.2f} s)")
+
+    def copy_source(self, kind, name, data):
+        """Publishes a checked source as it is; 1 when it was (re)written, 0 when up to date."""
+        if self.up_to_date(name, sha(kind, data)):
+            return 0
+        out = os.path.join(self.res, name)
+        tmp = tmp_name(out)
+        with open(tmp, "wb") as f:
+            f.write(data)
+        publish(tmp, out)
+        return 1
 
     def stage_sounds(self, man):
         t = time.monotonic()
@@ -249,14 +253,7 @@ class Cook:
             missing = [k for k in required if k not in keys]
             if missing:
                 raise CookError(f"{src}: keys missing: {', '.join(missing)}")
-            if self.up_to_date(e.name, sha("text", data)):
-                continue
-            out = os.path.join(self.res, e.name)
-            tmp = tmp_name(out)
-            with open(tmp, "wb") as f:
-                f.write(data)
-            publish(tmp, out)
-            n += 1
+            n += self.copy_source("text", e.name, data)
         log(f"[6/8] texts: {n} copied ({time.monotonic() - t:.2f} s)")
 
     def stage_fonts(self, man):

@@ -5,6 +5,8 @@
 
 #include "engine/core/log.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/exams/MachineCheckScene.h"
+#include "game/exams/NumberCheckScene.h"
 #include "game/exams/OranamentEyeScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
@@ -26,9 +28,9 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},
-    {GameScreen::NumberCheck, "NumberCheckScene", nullptr},
+    {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene},
     {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
-    {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
+    {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene},
     {GameScreen::Optometry, "OptometryScene", nullptr},
     {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene},
     {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},

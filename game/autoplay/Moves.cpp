@@ -6,6 +6,8 @@ void registerAutoplayMoves() {
     registerPN_SelectBabyMove();
     registerDisplaySceneMove();
     registerCleanEyeSceneMove();
+    registerNumberCheckSceneMove();
+    registerMachineCheckSceneMove();
     registerSummaryNotePopUpMove();
     registerOranamentEyeSceneMove();
 }

@@ -8,5 +8,7 @@ void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerDisplaySceneMove();
 void registerCleanEyeSceneMove();
+void registerNumberCheckSceneMove();
+void registerMachineCheckSceneMove();
 void registerSummaryNotePopUpMove();
 void registerOranamentEyeSceneMove();

@@ -32,8 +32,6 @@ struct Shortcut {
 const Shortcut kShortcuts[] = {
     {GameScreen::CheckMyopia, 2, &GameSharedService::myopiaCheckResult, 3},
     {GameScreen::InstrumentCheck, 3, &GameSharedService::instrumentCheckResult, 0},
-    {GameScreen::NumberCheck, 4, &GameSharedService::numberCheckResult, 3},
-    {GameScreen::MachineCheck, 5, nullptr, 0},
     {GameScreen::Optometry, 6, nullptr, 0},
 };
 

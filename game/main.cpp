@@ -139,8 +139,12 @@ int main(int argc, char** argv) {
     AppShell app;
     int status = 0;
     if (options.autoplay) {
+        // The player runs on the virtual clock: no waiting for the display between frames.
+        config.window.vsync = false;
         srand48(options.play.seed);
         status = app.start(config);
+        // Headless, nobody sees the frames: only the screenshots are drawn.
+        if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) {
             registerAutoplayMoves();
             status = Autoplayer(options.play).play() ? 0 : 1;

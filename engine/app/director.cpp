@@ -89,6 +89,7 @@ void Director::shutdown() {
     scheduler().clear();
     renderer_.reset();
     window_.reset();
+    drawing_ = true;
     time_ = 0;
     frames_ = 0;
 }
@@ -255,7 +256,7 @@ void Director::step(float dt) {
     }
     if (next_) switchScene();
     stats_.updateMs = msSince(updateStart);
-    draw();
+    if (drawing_) draw();
 }
 
 void Director::draw() {

@@ -111,6 +111,10 @@ public:
     double time() const { return time_; }
     uint64_t frameCount() const { return frames_; }
     const FrameStats& lastFrameStats() const { return stats_; }
+    // Off: frames run input, timers and actions but draw nothing. For headless runs that only
+    // look at the scene graph (tests, the scripted player); screenshots still draw.
+    void setDrawingEnabled(bool on) { drawing_ = on; }
+    bool isDrawingEnabled() const { return drawing_; }
     // When on, drawing waits for the GL to finish so drawMs includes the rasteriser.
     void setMeasureGpu(bool on) { measureGpu_ = on; }
 
@@ -142,6 +146,7 @@ private:
     bool inputEnabled_ = true;
     bool background_ = false;
     bool measureGpu_ = false;
+    bool drawing_ = true;
     EventHook eventHook_;
     AppEventListener appListener_;
 

@@ -9,6 +9,7 @@
 #include "game/exams/InstrumentCheckScene.h"
 #include "game/exams/MachineCheckScene.h"
 #include "game/exams/NumberCheckScene.h"
+#include "game/exams/OranamentEyeScene.h"
 #include "game/exams/OptometryScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
@@ -34,7 +35,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
     {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene},
     {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene},
-    {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
+    {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene},
     {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
 }};
 

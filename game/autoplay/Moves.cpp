@@ -10,6 +10,7 @@ void registerAutoplayMoves() {
     registerNumberCheckSceneMove();
     registerMachineCheckSceneMove();
     registerOptometrySceneMove();
+    registerOranamentEyeSceneMove();
     registerSummaryNotePopUpMove();
     registerDisplaySceneMove();
 }

@@ -12,5 +12,6 @@ void registerInstrumentCheckSceneMove();
 void registerNumberCheckSceneMove();
 void registerMachineCheckSceneMove();
 void registerOptometrySceneMove();
+void registerOranamentEyeSceneMove();
 void registerSummaryNotePopUpMove();
 void registerDisplaySceneMove();

@@ -33,7 +33,7 @@ protected:
             if (auto* layer = dynamic_cast<CleanEyeScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     VLTouchableSprite* bottle(bool left) const { return left ? game->leftBottle() : game->rightBottle(); }

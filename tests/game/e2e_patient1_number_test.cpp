@@ -21,7 +21,7 @@ TEST_F(GameTest, PatientOnePlaysTheNumberChartAndTheMachineToTheirNotes) {
     srand48(11);
     RefPtr<Scene> first = ScreenTable::sceneFor(GameScreen::NumberCheck);
     ASSERT_TRUE(first);
-    director().runWithScene(first);
+    director().replaceScene(first);
     registerAutoplayMoves();
 
     AutoplayOptions options;

@@ -28,10 +28,12 @@ TEST_F(EndToEndTest, PatientOnePlaysFromTheRinseToTheNoteAfterTheTiltTest) {
     GameSharedService* game = GameSharedService::getGameInstance();
     game->patientId = 1;
     DesktopInput::instance().setSensorDisabled(true);
-    // The number check and the machine check are not on this branch: the way to the number check
-    // records what the two would (a grade of 2 and the machine check's step) and goes on to the
-    // tilt test, as the machine check's note would.
+    // This game covers the finger count, the instrument and the tilt test; the number and machine
+    // checks have their own end-to-end test. The way to the number check records what the two
+    // would (a grade of 2 and the machine check's step) and goes on to the tilt test, as the
+    // machine check's note would; the way on from the tilt test's note is closed, so it ends there.
     SummaryNotePopUp::setSceneSource([game](GameScreen next) -> RefPtr<Scene> {
+        if (next == GameScreen::OranamentEye) return nullptr;
         if (next == GameScreen::NumberCheck) {
             game->numberCheckResult = 2;
             game->stepIndex = 5;
@@ -42,7 +44,7 @@ TEST_F(EndToEndTest, PatientOnePlaysFromTheRinseToTheNoteAfterTheTiltTest) {
     registerAutoplayMoves();
     RefPtr<Scene> first = ScreenTable::sceneFor(GameScreen::CleanEye);
     ASSERT_TRUE(first);
-    director().runWithScene(first);
+    director().replaceScene(first);
 
     AutoplayOptions options;
     options.patient = 1;
@@ -73,7 +75,7 @@ TEST_F(EndToEndTest, PatientOnePlaysFromTheRinseToTheNoteAfterTheTiltTest) {
               "state stepIndex=6 patientId=1 fruit=-10 number=2 myopia=2 instrument=0\n"
               "finished\n");
 
-    // The note after the tilt test stays (the lenses and glasses are not built yet): rows 1 to 6
+    // The note after the tilt test stays: rows 1 to 6
     // stamped, the finger count's and the number check's rows with their grade.
     ASSERT_TRUE(player.find("book.png"));
     EXPECT_EQ(player.findAll("done.png").size(), 4u);

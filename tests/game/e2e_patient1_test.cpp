@@ -32,7 +32,7 @@ TEST_F(GameTest, PatientOnePlaysToTheNoteAfterTheRinse) {
         if (c.start == GameScreen::CleanEye) game->patientId = 1;
         RefPtr<Scene> first = ScreenTable::sceneFor(c.start);
         ASSERT_TRUE(first);
-        director().runWithScene(first);
+        director().replaceScene(first);
 
         AutoplayOptions options;
         options.patient = 1;

@@ -39,7 +39,7 @@ protected:
         scene->addChild(faceLayer, 1);
         face = PatientFace::create(owner.get(), faceLayer.get(), blink);
         face->initBody();
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     bool smiling() const { return shows(face->mouth(), face->prefix() + "_mouth_2.png"); }

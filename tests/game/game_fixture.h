@@ -58,6 +58,8 @@ protected:
         config.window.height = height;
         config.density = 2;
         ASSERT_TRUE(director().start(config));
+        // The tests look at the scene graph; pixels are read back from pictures drawn on purpose.
+        director().setDrawingEnabled(false);
     }
 
     static engine::Director& director() { return engine::Director::instance(); }

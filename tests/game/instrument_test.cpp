@@ -23,7 +23,7 @@ protected:
             if (auto* layer = dynamic_cast<InstrumentCheckScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     // Holds the knob pushed by `offset` from the base's centre (points).

@@ -38,7 +38,7 @@ protected:
             if (auto* layer = dynamic_cast<MachineCheckScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         // The lenses slide in for 0.6 s.
         seconds(0.7f);
     }

@@ -24,7 +24,7 @@ protected:
             if (auto* layer = dynamic_cast<CheckMyopiaScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         // The buttons slide in and the first hand rises.
         seconds(0.6f);
     }

@@ -43,7 +43,7 @@ protected:
             if (auto* layer = dynamic_cast<NumberCheckScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     // The digits of the current turn's buttons, left to right.

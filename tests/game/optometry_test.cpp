@@ -28,7 +28,7 @@ protected:
             if (auto* layer = dynamic_cast<OptometryScene*>(child.get())) game = layer;
         }
         ASSERT_TRUE(game);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     void touchToStart() {

@@ -147,7 +147,7 @@ TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {
         options.stopAt = c.firstExamination;
         const bool built = ScreenTable::isBuilt(GameSharedService::firstExamination(c.patient));
         // Played from the title, as a child would.
-        director().runWithScene(ScreenTable::sceneFor(GameScreen::GameStart));
+        director().replaceScene(ScreenTable::sceneFor(GameScreen::GameStart));
         Autoplayer play(options);
         ::testing::internal::CaptureStdout();
         const bool ok = play.play();

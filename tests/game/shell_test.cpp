@@ -154,7 +154,7 @@ TEST_F(GameTest, PopLayerBlocksTheScreenBelow) {
     auto scene = Scene::create();
     auto below = Catcher::make();
     scene->addChild(below);
-    director().runWithScene(scene);
+    director().replaceScene(scene);
     frames(1);
 
     // Self-dismiss off: every touch is swallowed and it stays.
@@ -199,7 +199,7 @@ TEST_F(GameTest, PopLayerBlocksTheScreenBelow) {
 
 TEST_F(GameTest, PopLayerTellsItsOwnerOnEnterAndExit) {
     auto scene = Scene::create();
-    director().runWithScene(scene);
+    director().replaceScene(scene);
     frames(1);
     std::vector<std::string> told;
     auto pop = JWUI::JWPopLayer::create();
@@ -215,7 +215,7 @@ TEST_F(GameTest, BackOnAGameScreenAsksToLeave) {
     RefPtr<JWGameScene> screen(new JWGameScene());
     ASSERT_TRUE(screen->init());
     scene->addChild(screen);
-    director().runWithScene(scene);
+    director().replaceScene(scene);
     frames(1);
     inject::keyPress(SDLK_ESCAPE);
     frames(1);
@@ -227,7 +227,7 @@ TEST_F(GameTest, ChangingZOrderStopsActionsAndKeepsTheNode) {
     auto parent = Node::create();
     auto scene = Scene::create();
     scene->addChild(parent);
-    director().runWithScene(scene);
+    director().replaceScene(scene);
     frames(1);
     auto child = Node::create();
     parent->addChild(child, 1, 42);
@@ -249,7 +249,7 @@ TEST_F(GameTest, ScreenshotIsAWindowSizedPngWithoutAlpha) {
     auto bg = JWBgLayer::layerWithFile("bg1.png");
     ASSERT_TRUE(bg);
     scene->addChild(bg);
-    director().runWithScene(scene);
+    director().replaceScene(scene);
     frames(1);
     ASSERT_TRUE(JWUtilities::saveScreenToFile("screen.png", {bg.get()}));
     const auto image = Image::loadPNG((writable / "screen.png").string());

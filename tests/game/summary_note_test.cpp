@@ -47,7 +47,7 @@ protected:
         top = Layer::create();
         scene->addChild(screen);
         scene->addChild(top, 3);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
         screen->showSummaryNote(top.get(), 0);
         pop = dynamic_cast<JWUI::JWPopLayer*>(top->children().front().get());

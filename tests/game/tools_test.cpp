@@ -47,7 +47,7 @@ protected:
         tool->setDelegate(&recorder);
         tool->setPosition(160, 240);
         play->addChild(tool);
-        director().runWithScene(scene);
+        director().replaceScene(scene);
         frames(1);
     }
     void down(Vec2 at) {

@@ -1,0 +1,85 @@
+// The scripted player dressing the patient: a lens colour from the first grid, a pair of glasses
+// from the second, the glasses dragged up from the table onto the eyes, then next.
+#include <array>
+#include <string>
+
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
+
+using namespace engine;
+
+namespace {
+
+using Outcome = Autoplayer::Outcome;
+
+constexpr std::array<const char*, 4> kPrefixes = {"brn_nv", "hr_nv", "yz_boy", "br_boy"};
+constexpr int kLensCellTagBase = 10000, kGlassesCellTagBase = 20000;
+constexpr int kChoices = 20;
+// The grids pop in and out in 0.3 s.
+constexpr float kPopTime = 0.45f;
+
+bool isDressingScreen(const Autoplayer& p) {
+    return !p.find("book.png") && p.find("meitong1b.png") && p.find("glass1.png");
+}
+
+bool onStage(Vec2 at) { return at.x > 0 && at.x < 320 && at.y > 0 && at.y < 480; }
+
+// Taps the tool, then the cell with the wanted number, or the first cell on the screen when the
+// grid would have to be scrolled to reach it. The chosen number, or 0 when nothing could be chosen.
+int choose(Autoplayer& p, const char* tool, int tagBase, int wanted) {
+    const Node* button = p.find(tool);
+    if (!button) return 0;
+    p.tap(button);
+    p.wait(kPopTime);
+    int chosen = 0;
+    for (int n : {wanted, 1, 2, 3, 4}) {
+        const Node* cell = p.findByTag(tagBase + n);
+        if (cell && onStage(Autoplayer::centreOf(cell))) {
+            chosen = n;
+            break;
+        }
+    }
+    if (chosen == 0) return 0;
+    p.tap(p.findByTag(tagBase + chosen));
+    p.wait(kPopTime);
+    return chosen;
+}
+
+// The middle between the patient's two eyes, where the glasses' bridge goes.
+bool eyesMiddle(const Autoplayer& p, Vec2& middle) {
+    for (const char* prefix : kPrefixes) {
+        const Node* left = p.find(std::string(prefix) + "_eye_left_1.png");
+        const Node* right = p.find(std::string(prefix) + "_eye_right_1.png");
+        if (left && right) {
+            middle = (Autoplayer::centreOf(left) + Autoplayer::centreOf(right)) * 0.5f;
+            return true;
+        }
+    }
+    return false;
+}
+
+Outcome dress(Autoplayer& p) {
+    const int seed = int(p.options().seed % kChoices);
+    if (!choose(p, "meitong1b.png", kLensCellTagBase, seed + 1)) return Outcome::Failed;
+    const int pair = choose(p, "glass1.png", kGlassesCellTagBase, (seed + 5) % kChoices + 1);
+    if (!pair) return Outcome::Failed;
+
+    const Node* glasses = p.find("g_" + std::to_string(pair) + ".png");
+    Vec2 target;
+    if (!glasses || !eyesMiddle(p, target)) return Outcome::Failed;
+    // The glasses keep the finger's offset, and their centre is their anchor: lead them by it.
+    const Vec2 from = Autoplayer::centreOf(glasses);
+    std::vector<Vec2> path;
+    for (int i = 0; i <= 12; ++i) path.push_back(from + (target - from) * (float(i) / 12));
+    p.drag(path);
+    p.wait(0.2f);
+
+    const Node* next = p.find("next_1.png");
+    if (!next) return Outcome::Failed;
+    p.tap(next);
+    return p.waitUntil([&p] { return p.find("book.png") != nullptr; }, 1) ? Outcome::Next : Outcome::Failed;
+}
+
+}  // namespace
+
+void registerOranamentEyeSceneMove() { Autoplayer::addMove({"OranamentEyeScene", isDressingScreen, dress}); }

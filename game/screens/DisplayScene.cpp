@@ -14,6 +14,7 @@
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
+#include "game/screens/JWmoxelSprite.h"
 #include "game/support/JWUtilities.h"
 
 using namespace engine;
@@ -171,6 +172,11 @@ void DisplayScene::addBadge() {
     badge->setPreferredSize(s);
     badge->setScale(0);
     drawLayer_->addChild(badge, 1);
+    // The same ring of letters as on the title.
+    if (auto letters = JWmoxelSprite::create(0.4f * s.width, 1.4f)) {
+        letters->setPosition(s.width / 2, s.height / 2);
+        badge->addChild(letters);
+    }
     badge->runAction(Sequence::create({DelayTime::create(1.0f), ScaleTo::create(0.2f, 1.0f), ScaleTo::create(0.2f, 0.8f),
                                        DelayTime::create(0.5f)}));
 }

@@ -76,7 +76,8 @@ void writeSourcePicture(const fs::path& file) {
 }  // namespace
 
 TEST(KillTest, CounterAndAlbumSurviveAKillAtAnyMoment) {
-    const fs::path root = fs::path(testing::TempDir()) / "eyeclinic-kill";
+    // Named after this process: other test runs may share the temporary folder.
+    const fs::path root = fs::path(testing::TempDir()) / ("eyeclinic-kill-" + std::to_string(getpid()));
     fs::remove_all(root);
     const fs::path data = root / "data", pictures = root / "Pictures", source = root / "5.png";
     fs::create_directories(data);

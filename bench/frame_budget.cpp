@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
     config.window.height = 960;
     config.density = 2;
     Director& director = Director::instance();
+    if (!director.start(config)) return 1;
+    const double residentEngine = residentMb(), heapEngine = heapMb();
     AppShell app;
     if (app.start(config) != 0) return 1;
     director.setMeasureGpu(true);
@@ -225,8 +227,10 @@ int main(int argc, char** argv) {
     std::printf("\nwindow 640x960 pixels (320x480 points at density 2), seed %ld\n", seed);
     printTable("CPU pass (draw = visiting and issuing GL calls)", cpu, false);
     if (rasterPass) printTable("Rasteriser pass (setMeasureGpu: draw waits for glFinish)", raster, true);
-    std::printf("\nfirst frame drawn: %.0f ms after the process started (%.0f ms after main); peak resident %.1f MB (%.1f MB at the first frame)\n",
-                firstFrameMs, firstFrameFromMainMs, peakMb, rssAtFirstFrame);
+    std::printf("\nfirst frame drawn: %.0f ms after the process started (%.0f ms after main)\n", firstFrameMs,
+                firstFrameFromMainMs);
+    std::printf("resident / heap: %.1f / %.1f MB with the window and GL context alone, %.1f MB peak at the first frame, %.1f MB peak in all\n",
+                residentEngine, heapEngine, rssAtFirstFrame, peakMb);
 
     // The goals, each met or not.
     const double busiestLogic = percentile(cpu.all.logic, 1);

@@ -4,7 +4,12 @@
 #include <array>
 
 #include "engine/core/log.h"
+#include "game/exams/CheckMyopiaScene.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/exams/InstrumentCheckScene.h"
+#include "game/exams/MachineCheckScene.h"
+#include "game/exams/NumberCheckScene.h"
+#include "game/exams/OptometryScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
@@ -23,12 +28,12 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
     {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene},
     {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
-    {GameScreen::CheckMyopia, "CheckMyopiaScene", nullptr},
-    {GameScreen::InstrumentCheck, "InstrumentCheckScene", nullptr},
-    {GameScreen::NumberCheck, "NumberCheckScene", nullptr},
+    {GameScreen::CheckMyopia, "CheckMyopiaScene", &CheckMyopiaScene::scene},
+    {GameScreen::InstrumentCheck, "InstrumentCheckScene", &InstrumentCheckScene::scene},
+    {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene},
     {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
-    {GameScreen::MachineCheck, "MachineCheckScene", nullptr},
-    {GameScreen::Optometry, "OptometryScene", nullptr},
+    {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene},
+    {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene},
     {GameScreen::OranamentEye, "OranamentEyeScene", nullptr},
     {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
 }};

@@ -4,7 +4,12 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
-    registerDisplaySceneMove();
     registerCleanEyeSceneMove();
+    registerCheckMyopiaSceneMove();
+    registerInstrumentCheckSceneMove();
+    registerNumberCheckSceneMove();
+    registerMachineCheckSceneMove();
+    registerOptometrySceneMove();
     registerSummaryNotePopUpMove();
+    registerDisplaySceneMove();
 }

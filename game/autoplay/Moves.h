@@ -6,6 +6,11 @@ void registerAutoplayMoves();
 // Each written beside its screen.
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
-void registerDisplaySceneMove();
 void registerCleanEyeSceneMove();
+void registerCheckMyopiaSceneMove();
+void registerInstrumentCheckSceneMove();
+void registerNumberCheckSceneMove();
+void registerMachineCheckSceneMove();
+void registerOptometrySceneMove();
 void registerSummaryNotePopUpMove();
+void registerDisplaySceneMove();

@@ -6,6 +6,7 @@
 #include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/screens/SummaryNotePopUp.h"
 #include "game_fixture.h"
 
 using namespace engine;
@@ -20,6 +21,8 @@ TEST_F(GameTest, PatientOnePlaysToTheNoteAfterTheRinse) {
         {GameScreen::CleanEye, {"CleanEyeScene", "SummaryNotePopUp"}},
     };
     registerAutoplayMoves();
+    // This test ends at the rinse's note: the way on is held back (later screens have their own).
+    SummaryNotePopUp::setSceneSource([](GameScreen) { return RefPtr<Scene>(); });
     for (const Case& c : cases) {
         const std::string name = ScreenTable::nameOf(c.start);
         SCOPED_TRACE("from " + name);
@@ -52,7 +55,7 @@ TEST_F(GameTest, PatientOnePlaysToTheNoteAfterTheRinse) {
         EXPECT_EQ(out, expected);
         EXPECT_EQ(game->stepIndex, 1);
 
-        // The note stays (the myopia check is not built yet), showing row 1's stamp alone.
+        // The note stays, showing row 1's stamp alone.
         ASSERT_TRUE(player.find("book.png"));
         EXPECT_EQ(player.findAll("done.png").size(), 1u);
         EXPECT_TRUE(director().saveScreenshot(options.shotsDir + "/note-stamped.png"));
@@ -64,4 +67,5 @@ TEST_F(GameTest, PatientOnePlaysToTheNoteAfterTheRinse) {
         director().shutdown();
         startDirector(320, 480);
     }
+    SummaryNotePopUp::setSceneSource(nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,7 +45,8 @@ protected:
     void startDirector(int width, int height) {
         if (const char* res = std::getenv("EYECLINIC_RES")) engine::FileUtils::instance().setResourceRoot(res);
         writable = std::filesystem::path(::testing::TempDir()) /
-                   ("eyeclinic-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("eyeclinic-" + std::to_string(getpid()) + "-" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(writable);
         std::filesystem::create_directories(writable);
         engine::FileUtils::instance().setWritableFolder(writable);

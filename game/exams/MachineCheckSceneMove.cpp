@@ -1,0 +1,111 @@
+// The scripted player at the lens machine. Like a child it cannot tell the lenses apart: it drags
+// them one after another from the column to the uncovered eye until the chart turns sharp, then
+// does the same for the other eye.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/scene/sprite.h"
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
+
+using namespace engine;
+
+namespace {
+
+using Outcome = Autoplayer::Outcome;
+
+constexpr std::array<const char*, 4> kPrefixes = {"brn_nv", "hr_nv", "yz_boy", "br_boy"};
+constexpr float kStep = 1.f / 60;
+
+// The patient's open eyes, left then right on the screen.
+std::vector<Node*> eyes(const Autoplayer& p) {
+    for (const char* prefix : kPrefixes) {
+        Node* left = p.find(std::string(prefix) + "_eye_left_1.png");
+        Node* right = p.find(std::string(prefix) + "_eye_right_1.png");
+        if (left && right) return {left, right};
+    }
+    return {};
+}
+
+bool onStage(const Node* n) {
+    const Vec2 c = Autoplayer::centreOf(n);
+    return c.x > 0 && c.x < 320 && c.y > 0 && c.y < 480;
+}
+
+// The lenses lying in the column on the side of the eye under test.
+std::vector<Node*> column(const Autoplayer& p, bool leftSide) {
+    std::vector<Node*> lenses = p.findAll("jingpian.png");
+    std::erase_if(lenses, [leftSide](const Node* n) {
+        const float x = Autoplayer::centreOf(n).x;
+        return !onStage(n) || (leftSide ? x > 64 : x < 256);
+    });
+    std::sort(lenses.begin(), lenses.end(),
+              [](const Node* a, const Node* b) { return Autoplayer::centreOf(a).y > Autoplayer::centreOf(b).y; });
+    return lenses;
+}
+
+// The chart sharpens: its blurred picture fades away.
+bool chartSharp(const Autoplayer& p) {
+    for (Node* chart : p.findAll("jinshibiao2.png")) {
+        if (onStage(chart) && chart->opacity() < 255) return true;
+    }
+    return false;
+}
+
+bool stillFor(Autoplayer& p, const std::vector<Node*>& nodes) {
+    std::vector<Vec2> before;
+    for (Node* n : nodes) before.push_back(Autoplayer::centreOf(n));
+    p.wait(1.f / 30);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (Autoplayer::centreOf(nodes[i]).distance(before[i]) > 0.01f) return false;
+    }
+    return true;
+}
+
+Outcome testOneEye(Autoplayer& p) {
+    const std::vector<Node*> face = eyes(p);
+    Node* cover = p.find("yanjingzhedang.png");
+    if (face.size() != 2 || !cover) return Outcome::Failed;
+    // The cover sits on one side; the eye on the other side is under test.
+    const bool leftSide = Autoplayer::centreOf(cover).x > 160;
+    Node* eye = face[leftSide ? 0 : 1];
+    const Vec2 target = Autoplayer::centreOf(eye);
+
+    if (!p.waitUntil([&] { return column(p, leftSide).size() == 8 && stillFor(p, column(p, leftSide)); }, 3))
+        return Outcome::Failed;
+    std::vector<Node*> tried;
+    for (int attempt = 0; attempt < 16 && !chartSharp(p); ++attempt) {
+        std::vector<Node*> left = column(p, leftSide);
+        std::erase_if(left, [&tried](Node* n) { return std::find(tried.begin(), tried.end(), n) != tried.end(); });
+        if (left.empty()) return Outcome::Failed;
+        Node* lens = left.front();
+        // Picked up by its upper part, which only this lens of the column covers.
+        const Vec2 from = Autoplayer::centreOf(lens) + Vec2{0, lens->contentSize().height * 0.4f};
+        const Vec2 delta = target - Autoplayer::centreOf(lens);
+        std::vector<Vec2> path;
+        for (int i = 0; i <= 12; ++i) path.push_back(from + delta * (float(i) / 12));
+        p.drag(path, kStep);
+        p.wait(0.4f);
+        // Whatever lens came along is now in the machine and out of the column: it has been tried.
+        const std::vector<Node*> still = column(p, leftSide);
+        for (Node* n : p.findAll("jingpian.png")) {
+            if (onStage(n) && std::find(still.begin(), still.end(), n) == still.end() &&
+                std::find(tried.begin(), tried.end(), n) == tried.end())
+                tried.push_back(n);
+        }
+    }
+    if (!chartSharp(p)) return Outcome::Failed;
+    // The frame blinks for 4 s, then the lenses and charts slide away.
+    p.wait(4.8f);
+    return Outcome::Next;
+}
+
+}  // namespace
+
+void registerMachineCheckSceneMove() {
+    Autoplayer::addMove({"MachineCheckScene",
+                         [](const Autoplayer& p) { return !p.find("book.png") && p.find("jinshijiancha.png"); },
+                         testOneEye});
+}

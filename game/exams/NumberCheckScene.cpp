@@ -1,0 +1,241 @@
+// The number chart: eight cards with eight different digits, five buttons a turn, the score.
+#include "game/exams/NumberCheckScene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "engine/action/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/render/texture_cache.h"
+#include "game/app/GameSharedService.h"
+#include "game/support/JWBgLayer.h"
+#include "game/support/JWUtilities.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kCardTime = 0.5f;
+constexpr float kMenuTime = 0.3f;
+constexpr float kButtonGap = 5;
+
+std::string pictureOf(const char* format, int digit) {
+    char name[32];
+    std::snprintf(name, sizeof name, format, digit);
+    return name;
+}
+
+bool contains(const std::vector<int>& list, int n) {
+    return std::find(list.begin(), list.end(), n) != list.end();
+}
+
+}  // namespace
+
+RefPtr<Scene> NumberCheckScene::scene() {
+    TextureCache::instance().removeUnused();
+    RefPtr<Scene> scene = Scene::create();
+    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<NumberCheckScene> layer = NumberCheckScene::create();
+    if (!layer) return scene;
+    scene->addChild(layer);
+    scene->addChild(layer->faceLayer_, 1);
+    scene->addChild(layer->bottomLayer_, 2);
+    scene->addChild(layer->playLayer_, 3);
+    scene->addChild(layer->topLayer_, 3);
+    return scene;
+}
+
+RefPtr<NumberCheckScene> NumberCheckScene::create() {
+    RefPtr<NumberCheckScene> layer(new NumberCheckScene());
+    return layer->init() ? layer : nullptr;
+}
+
+bool NumberCheckScene::init() {
+    if (!JWGameScene::init()) return false;
+    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
+    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
+    turnCount_ = 0;
+    numberMenu_ = nullptr;
+    rightCount_ = 0;
+    designSize_ = {320, 480};
+
+    playLayer_ = Layer::create();
+    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
+    topLayer_ = Layer::create();
+    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
+    faceLayer_ = Layer::create();
+    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
+    bottomLayer_ = Layer::create();
+    JWUtilities::scaleLayerToLeftbottom(bottomLayer_.get(), designSize_);
+
+    face_ = PatientFace::create(this, faceLayer_.get(), true);
+    face_->initBody();
+    initMenuandTool();
+    face_->updateEyeReferences();
+    face_->armFirstBlink();
+    setTouchMode(TouchMode::AllAtOnce);
+    setTouchEnabled(true);
+    return true;
+}
+
+RefPtr<FiniteAction> NumberCheckScene::callBack(void (NumberCheckScene::*method)()) {
+    return CallFunc::create([self = WeakPtr<NumberCheckScene>(this), method] {
+        if (NumberCheckScene* scene = self.get()) (scene->*method)();
+    });
+}
+
+void NumberCheckScene::initMenuandTool() {
+    RefPtr<Sprite> table = Sprite::create("table.png");
+    if (!table) table = Sprite::create();
+    const Size t = table->contentSize();
+    table->setPosition(designSize_.width * 0.5f, t.height * 0.5f);
+    if (t.width > 0) table->setScaleX(designSize_.width / t.width);
+    playLayer_->addChild(table, 0);
+    tableSprite_ = table.get();
+
+    RefPtr<Sprite> frame = Sprite::create("jindu.png");
+    if (!frame) frame = Sprite::create();
+    frame->setPosition(designSize_.width * 0.9f, designSize_.height * 0.55f);
+    faceLayer_->addChild(frame);
+    progressFrame_ = frame.get();
+    if (RefPtr<ProgressBar> bar = ProgressBar::spriteWithFileName("jindu-1.png")) {
+        bar->setAnchorPoint({0, 0});
+        bar->setPosition(0, 0);
+        bar->setProgressPercent(0);
+        progressFrame_->addChild(bar, -1);
+        progressBar_ = bar.get();
+    }
+
+    initNumberTip();
+    initNumberMenu();
+}
+
+void NumberCheckScene::initNumberTip() {
+    // Eight cards out of ten digits: a digit not shown yet always exists.
+    do {
+        currentNumber_ = int(lrand48() % 10);
+    } while (contains(shownNumbers_, currentNumber_));
+    shownNumbers_.push_back(currentNumber_);
+    ++turnCount_;
+
+    RefPtr<Sprite> card = Sprite::create(pictureOf("sm-%d.png", currentNumber_));
+    if (!card) card = Sprite::create();
+    card->setAnchorPoint({0.5f, 0});
+    card->setPosition(designSize_.width * 0.5f, -designSize_.height);
+    playLayer_->addChild(card, -1, kCardTag);
+    // It rises from behind the table and stands with its foot just under the table's top edge.
+    card->runAction(Sequence::create(
+        {MoveTo::create(kCardTime, {designSize_.width * 0.5f, tableSprite_->contentSize().height * 0.9f}),
+         callBack(&NumberCheckScene::setMenuEnable)}));
+}
+
+void NumberCheckScene::initNumberMenu() {
+    if (Menu* old = numberMenu_.get()) old->removeFromParent(true);
+    numberMenu_ = nullptr;
+
+    std::vector<int> distractors;
+    while (distractors.size() < kButtons - 1) {
+        int d;
+        do {
+            d = int(lrand48() % 10);
+        } while (d == currentNumber_ || contains(distractors, d));
+        distractors.push_back(d);
+    }
+    // The right button goes before the first odd distractor, or last when all are even.
+    std::vector<int> digits;
+    bool placed = false;
+    for (int d : distractors) {
+        if (!placed && d % 2 == 1) {
+            digits.push_back(currentNumber_);
+            placed = true;
+        }
+        digits.push_back(d);
+    }
+    if (!placed) digits.push_back(currentNumber_);
+
+    std::vector<RefPtr<MenuItem>> items;
+    for (int d : digits) {
+        RefPtr<MenuItemImage> item = MenuItemImage::create(pictureOf("shuzi_%d.png", d), pictureOf("shuzi%d.png", d));
+        if (!item) continue;
+        item->setTarget(this, &NumberCheckScene::menuItemCallBack);
+        item->setTag(kButtonTagBase + d);
+        items.push_back(item);
+    }
+    RefPtr<Menu> menu = Menu::createWithArray(items);
+    if (!menu) return;
+    const float y = tableSprite_->contentSize().height * 0.5f;
+    menu->setEnabled(false);
+    menu->setPosition(designSize_.width * 1.5f, y);
+    menu->runAction(Sequence::create(
+        {MoveTo::create(kMenuTime, {designSize_.width * 0.5f, y}), callBack(&NumberCheckScene::setMenuEnable)}));
+    playLayer_->addChild(menu, 0);
+    menu->alignItemsHorizontally(kButtonGap);
+    numberMenu_ = menu.get();
+}
+
+void NumberCheckScene::setMenuEnable() {
+    if (Menu* menu = numberMenu_.get()) menu->setEnabled(true);
+}
+
+void NumberCheckScene::menuItemCallBack(Node* button) {
+    AudioEngine::instance().playEffect("main_button.wav");
+    const bool right = !shownNumbers_.empty() && button->tag() == kButtonTagBase + shownNumbers_.back();
+    if (RefPtr<Sprite> mark = Sprite::create(right ? "dh.png" : "cc.png")) {
+        const Size s = button->contentSize();
+        mark->setPosition(s.width * 0.5f, s.height * 0.5f);
+        button->addChild(mark);
+    }
+    face_->updateFaceStatus();
+    if (right) {
+        ++rightCount_;
+        face_->playSmileAnimation();
+    } else {
+        face_->playAfflictionAnimation();
+    }
+    // One answer per turn.
+    if (Menu* menu = numberMenu_.get()) menu->setEnabled(false);
+    moveOutHandTip();
+}
+
+void NumberCheckScene::moveOutHandTip() {
+    if (progressBar_) progressBar_->setProgressPercent(float(turnCount_) * 0.125f);
+    Node* card = playLayer_->childByTag(kCardTag);
+    if (!card) return;
+    // A card answered while still rising stops rising, so its arrival cannot open the menu again.
+    card->stopAllActions();
+    card->runAction(Sequence::create({MoveTo::create(kCardTime, {designSize_.width * 0.5f, -designSize_.height}),
+                                      CallFunc::create(std::function<void(Node*)>(
+                                          [self = WeakPtr<NumberCheckScene>(this)](Node* sender) {
+                                              if (NumberCheckScene* scene = self.get()) scene->removeHandTip(sender);
+                                          }))}));
+}
+
+void NumberCheckScene::removeHandTip(Node* card) {
+    if (card) card->removeFromParent(true);
+    if (Menu* menu = numberMenu_.get()) menu->removeFromParent(true);
+    numberMenu_ = nullptr;
+    if (turnCount_ < kTurns) {
+        initNumberTip();
+        initNumberMenu();
+        return;
+    }
+    GameSharedService* game = GameSharedService::getGameInstance();
+    game->stepIndex = face_->patientId() == 1 ? 4 : 5;
+    game->numberCheckResult = rightCount_ == 8 ? 3 : rightCount_ == 7 ? 2 : 1;
+    showSummaryNote(playLayer_.get(), 5);
+}
+
+void NumberCheckScene::followTouch(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
+}
+
+void NumberCheckScene::touchesBegan(const std::vector<Touch*>& touches) {
+    followTouch(touches);
+}
+
+void NumberCheckScene::touchesMoved(const std::vector<Touch*>& touches) {
+    followTouch(touches);
+}

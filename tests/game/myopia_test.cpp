@@ -1,0 +1,113 @@
+// The finger count, played through real taps on the number buttons on the virtual clock: each
+// number once, the grades, the gauge, a tap while the hand leaves, and the step per patient.
+#include <algorithm>
+
+#include "game/exams/CheckMyopiaScene.h"
+#include "game_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+Vec2 centreOf(const Node* n) {
+    const Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+class MyopiaTest : public GameTest {
+protected:
+    void start(int patient, long seed = 7) {
+        srand48(seed);
+        GameSharedService::getGameInstance()->patientId = patient;
+        RefPtr<Scene> scene = CheckMyopiaScene::scene();
+        for (const auto& child : scene->children()) {
+            if (auto* layer = dynamic_cast<CheckMyopiaScene*>(child.get())) game = layer;
+        }
+        ASSERT_TRUE(game);
+        director().runWithScene(scene);
+        // The buttons slide in and the first hand rises.
+        seconds(0.6f);
+    }
+    Node* button(int n) const { return game->numberMenu()->childByTag(CheckMyopiaScene::kNumberTag + n); }
+    // Taps button n and lets the hand leave, the mark fade and the next hand rise.
+    void answer(int n) {
+        tap(centreOf(button(n)));
+        seconds(1.1f);
+    }
+    void answerTurn(bool right) {
+        const int shown = game->currentNumber();
+        answer(right ? shown : shown % 5 + 1);
+    }
+
+    CheckMyopiaScene* game = nullptr;
+};
+
+TEST_F(MyopiaTest, FiveTurnsShowEachNumberOnceAndGradeTheRightAnswers) {
+    struct Case {
+        int patient;
+        int wrong;
+        int grade;
+        int step;
+    };
+    const Case cases[] = {{1, 0, 3, 2}, {2, 1, 2, 2}, {3, 2, 1, 3}, {4, 5, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("patient " + std::to_string(c.patient) + ", wrong " + std::to_string(c.wrong));
+        GameSharedService::getGameInstance()->resetForReplay();
+        start(c.patient, 100 + c.patient);
+        for (int turn = 0; turn < CheckMyopiaScene::kTurns; ++turn) answerTurn(turn >= c.wrong);
+        std::vector<int> shown = game->shownNumbers();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(game->rightCount(), 5 - c.wrong);
+        const GameSharedService* state = GameSharedService::getGameInstance();
+        EXPECT_EQ(state->myopiaCheckResult, c.grade);
+        EXPECT_EQ(state->stepIndex, c.step);
+        EXPECT_FLOAT_EQ(game->progressBar()->getProgressPercent(), 1);
+        // The note opens over the play layer; no sixth hand rises.
+        seconds(1.5f);
+        EXPECT_EQ(game->turnCount(), 5);
+        EXPECT_FALSE(game->playLayer()->childByTag(CheckMyopiaScene::kHandTag));
+        director().shutdown();
+        startDirector(320, 480);
+    }
+}
+
+TEST_F(MyopiaTest, ASecondTapWhileTheHandLeavesDoesNothing) {
+    start(1);
+    const int shown = game->currentNumber();
+    const int other = shown % 5 + 1;
+    tap(centreOf(button(shown)));
+    // The hand is on its way down (0.3 s); the other button is tapped meanwhile.
+    tap(centreOf(button(other)));
+    frames(3);
+    EXPECT_EQ(game->rightCount(), 1);
+    EXPECT_FALSE(button(other)->childByTag(CheckMyopiaScene::kMarkTag));
+    ASSERT_TRUE(button(shown)->childByTag(CheckMyopiaScene::kMarkTag));
+    EXPECT_EQ(game->turnCount(), 1);
+    // The next turn starts as usual and answers count again.
+    seconds(1.1f);
+    EXPECT_EQ(game->turnCount(), 2);
+    answerTurn(true);
+    EXPECT_EQ(game->rightCount(), 2);
+}
+
+TEST_F(MyopiaTest, TheGaugeShowsTheTurnsAnswered) {
+    start(2);
+    EXPECT_FLOAT_EQ(game->progressBar()->getProgressPercent(), 0);
+    for (int turn = 0; turn < 3; ++turn) answerTurn(turn != 1);
+    EXPECT_FLOAT_EQ(game->progressBar()->getProgressPercent(), 0.6f);
+    EXPECT_EQ(game->rightCount(), 2);
+}
+
+TEST_F(MyopiaTest, TheEyesFollowATouchOutsideTheButtons) {
+    start(1);
+    Sprite* ball = game->face()->leftEyeball();
+    const Vec2 before = ball->position();
+    inject::fingerDown(0, {10, 470});
+    frames(1);
+    inject::fingerUp(0, {10, 470});
+    frames(1);
+    EXPECT_NE(ball->position(), before);
+}
+
+}  // namespace

@@ -241,11 +241,13 @@ void Director::step(float dt) {
     dt = std::clamp(dt, 0.f, kMaxFrameDelta);
     scheduler().beginFrame();
     actionManager().beginFrame();
+    const auto inputStart = Clock::now();
     drainMainThreadTasks();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (!animating_) return;
     DesktopInput::instance().update(dt);
+    stats_.inputMs = msSince(inputStart);
 
     time_ += dt;
     ++frames_;

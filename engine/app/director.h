@@ -28,6 +28,7 @@ struct DirectorConfig {
 enum class AppEvent { Background, Foreground, Quit };
 
 struct FrameStats {
+    double inputMs = 0;   // events and the touch and key handlers they run
     double updateMs = 0;  // timers and actions
     double drawMs = 0;    // visiting and issuing GL calls, including the finish when measured
     int drawCalls = 0;

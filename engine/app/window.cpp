@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 
 namespace engine {
 
@@ -58,7 +59,12 @@ Size Window::pixelSize() const {
     return {float(w), float(h)};
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+    // Offscreen, the surface is a pbuffer, whose swap does nothing: without a flush the driver
+    // keeps every frame's commands queued (a software driver grows by megabytes a frame).
+    if (headless_) glFlush();
+}
 
 bool Window::makeCurrent() { return SDL_GL_MakeCurrent(window_, context_) == 0; }
 

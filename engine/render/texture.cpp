@@ -36,6 +36,12 @@ Texture::~Texture() {
 
 size_t Texture::liveCount() { return liveTextures().size(); }
 
+size_t Texture::liveBytes() {
+    size_t bytes = 0;
+    for (const Texture* t : liveTextures()) bytes += size_t(t->width_) * size_t(t->height_) * 4;
+    return bytes;
+}
+
 RefPtr<Texture> Texture::createFromFile(const std::string& path, float density) {
     std::optional<Image> image = Image::loadPNG(path);
     if (!image) return nullptr;

@@ -45,6 +45,8 @@ public:
     // Every texture alive in the process, cached or not.
     static void reloadAllLive();
     static size_t liveCount();
+    // Their pixels at 4 bytes each: the texture memory a benchmark reports.
+    static size_t liveBytes();
 
 protected:
     Texture();

@@ -86,6 +86,7 @@ bool Autoplayer::isShown(const Node* node) {
 void Autoplayer::frame() {
     Director::instance().step(kFrame);
     elapsed_ += kFrame;
+    if (options_.afterFrame) options_.afterFrame();
 }
 
 void Autoplayer::wait(float seconds) {
@@ -141,6 +142,16 @@ const Autoplayer::Move* Autoplayer::current() const {
         if (m.recognise(*this)) return &m;
     }
     return nullptr;
+}
+
+std::string Autoplayer::screenShowing() const {
+    const Move* move = current();
+    return move ? move->screen : std::string();
+}
+
+Autoplayer::Outcome Autoplayer::finishScreen() {
+    const Move* move = current();
+    return move ? move->finish(*this) : Outcome::Failed;
 }
 
 void Autoplayer::screenshot(const std::string& name) {

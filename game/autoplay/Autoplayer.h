@@ -18,10 +18,16 @@ struct AutoplayOptions {
     int wrongAnswers = 0;  // for graded checks: how many answers to get wrong
     int maxSeconds = 600;  // of virtual time, to stop a player that is stuck
     std::string stopAt;    // a screen name to stop on
+    // Called after every frame the player runs (a benchmark reads the frame's figures there).
+    std::function<void()> afterFrame;
 };
 
 class Autoplayer {
 public:
+    // What a move achieved: the game moved on, the game goes no further (the last screen built
+    // so far), or the move failed.
+    enum class Outcome { Next, End, Failed };
+
     explicit Autoplayer(AutoplayOptions options);
 
     // Plays from the running scene until it can go no further. Prints "reached <Screen>" for each
@@ -49,12 +55,17 @@ public:
     // Waits until `seen` holds or the time runs out; false on time-out.
     bool waitUntil(const std::function<bool()>& seen, float timeoutSeconds);
 
+    // One turn of play(), for drivers that mix their own input in (the monkey test): the screen
+    // showing now (empty when no move knows it), and finishing it with its move (Failed when no
+    // move knows it).
+    std::string screenShowing() const;
+    Outcome finishScreen();
+    // The last screen play() reported reaching.
+    const std::string& lastScreen() const { return lastScreen_; }
+
     const AutoplayOptions& options() const { return options_; }
     double elapsed() const { return elapsed_; }
 
-    // What a move achieved: the game moved on, the game goes no further (the last screen built
-    // so far), or the move failed.
-    enum class Outcome { Next, End, Failed };
     // A screen the player knows: how to tell it is showing, and how to finish it.
     struct Move {
         std::string screen;

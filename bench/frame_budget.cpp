@@ -1,0 +1,259 @@
+// The frame budget of the game as built: the scripted player plays every patient's game from the
+// title, headless at density 2, and each screen's frames are measured (logic, drawing, draw calls,
+// texture memory), then the peak memory and the time from process start to the first drawn frame.
+// A second pass waits for the software rasteriser, so its drawing figure is the whole frame's.
+#include <SDL.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/director.h"
+#include "engine/app/file_utils.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_cache.h"
+#include "game/app/AppShell.h"
+#include "game/app/GameSharedService.h"
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
+#include "game/bridge/PlatformBridge.h"
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const Clock::time_point gMainEntered = Clock::now();
+
+// Nothing leaves the process: no album, no mail, no dialogs.
+class QuietBridge : public PlatformBridge {
+    void addToScreen() override {}
+    void openmoxelUrl() override {}
+    void showExitConfirmDlg() override {}
+    void saveToAlbumWithFile(const std::string&) override {}
+    void shareByEmailWithFile(const std::string&) override {}
+    void showLoadingIndicator() override {}
+    void hideLoadingIndicator() override {}
+    void loadChartBoost() override {}
+};
+
+// Milliseconds since the kernel started this process (10 ms steps: the clock ticks of /proc).
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22, counted after the command name, which may hold spaces but ends at the last ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {}
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double startedSec = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - startedSec) * 1000;
+}
+
+double peakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// Resident memory now, from /proc/self/statm.
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// The C heap in use now (the GL driver's buffers included, since it allocates there too).
+double heapMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024 * 1024);
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::ceil(p * double(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+// One screen's frames in one pass.
+struct Frames {
+    std::vector<double> logic, update, draw, whole, calls;
+    size_t textureBytes = 0;
+    double residentMb = 0, heapMb = 0;
+    void add(const FrameStats& s) {
+        residentMb = std::max(residentMb, ::residentMb());
+        heapMb = std::max(heapMb, ::heapMb());
+        logic.push_back(s.inputMs + s.updateMs);
+        update.push_back(s.updateMs);
+        draw.push_back(s.drawMs);
+        whole.push_back(s.inputMs + s.updateMs + s.drawMs);
+        calls.push_back(s.drawCalls);
+        textureBytes = std::max(textureBytes, Texture::liveBytes());
+    }
+};
+
+// Screens in the order first reached; the frames of each across every patient's game.
+struct Pass {
+    std::vector<std::string> order;
+    std::map<std::string, Frames> screens;
+    Frames all;
+    Frames& screen(const std::string& name) {
+        if (!screens.count(name)) order.push_back(name);
+        return screens[name];
+    }
+};
+
+void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass) {
+    Director& director = Director::instance();
+    for (const int patient : patients) {
+        GameSharedService::getGameInstance()->resetForReplay();
+        director.replaceScene(AppShell::firstScene());
+        director.step(1.f / 60);
+        srand48(seed);
+        AutoplayOptions options;
+        options.patient = patient;
+        options.seed = seed;
+        Autoplayer* player = nullptr;
+        options.afterFrame = [&] {
+            if (!director.isAnimating()) return;
+            // Frames between two screens (a transition) count towards the screen being left.
+            std::string name = player->screenShowing();
+            if (name.empty()) name = player->lastScreen().empty() ? "(launch)" : player->lastScreen();
+            pass.screen(name).add(director.lastFrameStats());
+            pass.all.add(director.lastFrameStats());
+        };
+        Autoplayer autoplayer(options);
+        player = &autoplayer;
+        std::printf("patient %d:\n", patient);
+        if (!autoplayer.play()) std::printf("  (the player did not finish patient %d's game)\n", patient);
+    }
+}
+
+void printTable(const char* title, Pass& pass, bool rasterised) {
+    std::printf("\n%s\n", title);
+    std::printf("| screen | frames | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | draw calls med / max | textures MB | resident / heap MB |\n",
+                rasterised ? " (incl. rasteriser)" : " (CPU)");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    auto row = [](const std::string& name, const Frames& f) {
+        std::printf("| %s | %zu | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.0f / %.0f | %.1f | %.0f / %.0f |\n", name.c_str(),
+                    f.logic.size(), percentile(f.logic, 0.5), percentile(f.logic, 0.99), percentile(f.logic, 1),
+                    percentile(f.update, 0.5), percentile(f.update, 0.99), percentile(f.draw, 0.5),
+                    percentile(f.draw, 0.99), percentile(f.calls, 0.5), percentile(f.calls, 1),
+                    double(f.textureBytes) / (1024 * 1024), f.residentMb, f.heapMb);
+    };
+    for (const std::string& name : pass.order) row(name, pass.screens[name]);
+    row("**every frame**", pass.all);
+}
+
+std::vector<int> parsePatients(const char* list) {
+    std::vector<int> out;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        const int p = std::atoi(item.c_str());
+        if (p >= 1 && p <= 4) out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> patients = {1, 2, 3, 4};
+    long seed = 1;
+    bool rasterPass = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--patients" && i + 1 < argc) patients = parsePatients(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc) seed = std::atol(argv[++i]);
+        else if (a == "--cpu-only") rasterPass = false;
+        else {
+            std::fprintf(stderr, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only]\n");
+            return 2;
+        }
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+#ifdef EYECLINIC_BENCH_RES
+    setenv("EYECLINIC_RES", EYECLINIC_BENCH_RES, 0);
+#endif
+    // Settings and pictures go to a folder of the benchmark's own.
+    char folder[] = "/tmp/eyeclinic-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    FileUtils::instance().setWritableFolder(folder);
+    PlatformBridge::setCurrent(std::make_unique<QuietBridge>());
+
+    // Launch as the program does, and the first frame drawn to its end.
+    DirectorConfig config;
+    config.window.width = 640;
+    config.window.height = 960;
+    config.density = 2;
+    Director& director = Director::instance();
+    if (!director.start(config)) return 1;
+    const double residentEngine = residentMb(), heapEngine = heapMb();
+    AppShell app;
+    if (app.start(config) != 0) return 1;
+    director.setMeasureGpu(true);
+    director.step(1.f / 60);
+    const double firstFrameMs = msSinceProcessStart();
+    const double firstFrameFromMainMs = std::chrono::duration<double, std::milli>(Clock::now() - gMainEntered).count();
+    const double rssAtFirstFrame = peakResidentMb();
+    registerAutoplayMoves();
+
+    Pass cpu, raster;
+    director.setMeasureGpu(false);
+    playEveryPatient(patients, seed, cpu);
+    if (rasterPass) {
+        director.setMeasureGpu(true);
+        playEveryPatient(patients, seed, raster);
+    }
+    const double peakMb = peakResidentMb();
+
+    std::printf("\nwindow 640x960 pixels (320x480 points at density 2), seed %ld\n", seed);
+    printTable("CPU pass (draw = visiting and issuing GL calls)", cpu, false);
+    if (rasterPass) printTable("Rasteriser pass (setMeasureGpu: draw waits for glFinish)", raster, true);
+    std::printf("\nfirst frame drawn: %.0f ms after the process started (%.0f ms after main)\n", firstFrameMs,
+                firstFrameFromMainMs);
+    std::printf("resident / heap: %.1f / %.1f MB with the window and GL context alone, %.1f MB peak at the first frame, %.1f MB peak in all\n",
+                residentEngine, heapEngine, rssAtFirstFrame, peakMb);
+
+    // The goals, each met or not.
+    const double busiestLogic = percentile(cpu.all.logic, 1);
+    const double busiestUpdate = percentile(cpu.all.update, 1);
+    const double mostCalls = percentile(cpu.all.calls, 1);
+    const Pass& whole = rasterPass ? raster : cpu;
+    const double busiestWhole = percentile(whole.all.whole, 1);
+    const double wholeP99 = percentile(whole.all.whole, 0.99);
+    auto goal = [](bool met, const char* what, double value, const char* unit) {
+        std::printf("%-4s %s: %.3f %s\n", met ? "MET" : "MISS", what, value, unit);
+    };
+    std::printf("\n");
+    goal(busiestUpdate < 0.5, "busiest frame's update (timers, actions, scene switch) < 0.5 ms", busiestUpdate, "ms");
+    goal(busiestLogic < 0.5, "busiest frame's logic (input + update) < 0.5 ms", busiestLogic, "ms");
+    goal(mostCalls < 30, "draw calls per frame < 30", mostCalls, "calls");
+    goal(wholeP99 < 8, "whole frame incl. the rasteriser at 2x, 99th percentile < 8 ms", wholeP99, "ms");
+    goal(busiestWhole < 8, "whole frame incl. the rasteriser at 2x, busiest < 8 ms", busiestWhole, "ms");
+    goal(peakMb < 150, "peak resident memory < 150 MB", peakMb, "MB");
+    goal(firstFrameMs < 500, "first frame < 500 ms after process start", firstFrameMs, "ms");
+
+    director.shutdown();
+    TextureCache::instance().removeAll();
+    AudioEngine::instance().close();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

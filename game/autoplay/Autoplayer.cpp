@@ -16,6 +16,8 @@ namespace {
 
 constexpr float kFrame = 1.f / 60;
 constexpr float kSettleSeconds = 1.5f;
+constexpr const char* kTitleScreen = "PN_GameStart";
+constexpr const char* kResultScreen = "DisplayScene";
 
 std::vector<Autoplayer::Move>& moves() {
     static std::vector<Autoplayer::Move> m;
@@ -163,6 +165,7 @@ void Autoplayer::screenshot(const std::string& name) {
 }
 
 bool Autoplayer::play() {
+    bool playedToResult = false;
     bool ok = true;
     wait(0.5f);
     while (elapsed_ < options_.maxSeconds) {
@@ -184,6 +187,9 @@ bool Autoplayer::play() {
             lastScreen_ = move->screen;
         }
         if (move->screen == options_.stopAt) break;
+        // Back on the title after the result screen: one whole game is played.
+        if (move->screen == kResultScreen) playedToResult = true;
+        if (move->screen == kTitleScreen && playedToResult) break;
         const Outcome outcome = move->finish(*this);
         if (outcome == Outcome::End) break;
         if (outcome == Outcome::Failed) {

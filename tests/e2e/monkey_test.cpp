@@ -223,7 +223,10 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
     std::string last;
     int failedInARow = 0;
     bool ended = false;
+    // The patient in play (the replay at the end sets it back to none).
+    int played = 0;
     for (int turn = 0; turn < 60 && !ended; ++turn) {
+        if (GameSharedService::getGameInstance()->patientId != 0) played = GameSharedService::getGameInstance()->patientId;
         monkey.burst(eventsPerBurst);
         monkey.calm();
         ASSERT_EQ(DesktopInput::instance().activeTouches(), 0u) << "a touch outlived its finger, seed " << seed;
@@ -235,6 +238,11 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
         } else {
             if (reached.insert(screen).second) std::printf("reached %s\n", screen.c_str());
             last = screen;
+            // Back on the title after the result: the whole game is played.
+            if (screen == "PN_GameStart" && reached.count("DisplayScene")) {
+                ended = true;
+                break;
+            }
             const Autoplayer::Outcome outcome = player.finishScreen();
             ended = outcome == Autoplayer::Outcome::End;
             failedInARow = outcome == Autoplayer::Outcome::Failed ? failedInARow + 1 : 0;
@@ -243,11 +251,11 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
                                    << ", seed " << seed;
     }
     ASSERT_TRUE(ended) << "the game did not come to its end, seed " << seed;
+    if (GameSharedService::getGameInstance()->patientId != 0) played = GameSharedService::getGameInstance()->patientId;
     ASSERT_EQ(DesktopInput::instance().activeTouches(), 0u);
     std::printf("%d random events, ended on %s\n", monkey.eventsSent(), last.c_str());
 
     // Noise on the selection may have picked another patient: compare with that patient's game.
-    const int played = GameSharedService::getGameInstance()->patientId;
     EXPECT_EQ(last, furthestScreen(played, seed)) << "seed " << seed << ", patient " << played;
 }
 

@@ -89,6 +89,9 @@ void Director::shutdown() {
     scheduler().clear();
     renderer_.reset();
     window_.reset();
+    // The listeners belong to the application that started this run.
+    appListener_ = nullptr;
+    eventHook_ = nullptr;
     drawing_ = true;
     time_ = 0;
     frames_ = 0;

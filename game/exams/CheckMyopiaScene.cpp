@@ -39,9 +39,7 @@ RefPtr<Sprite> spriteOrEmpty(const std::string& picture) {
 }  // namespace
 
 RefPtr<Scene> CheckMyopiaScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<CheckMyopiaScene> layer = CheckMyopiaScene::create();
     if (!layer) return scene;
     scene->addChild(layer, 0);

@@ -65,9 +65,7 @@ Vec2 CleanEyeScene::rightEyeDock() {
 }
 
 RefPtr<Scene> CleanEyeScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<CleanEyeScene> layer = CleanEyeScene::create();
     if (!layer) return scene;
     scene->addChild(layer, 0);

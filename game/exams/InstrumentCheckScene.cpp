@@ -59,9 +59,7 @@ float InstrumentCheckScene::lensHitFactorOf(int patientId) {
 }
 
 RefPtr<Scene> InstrumentCheckScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<InstrumentCheckScene> layer = InstrumentCheckScene::create();
     if (!layer) return scene;
     scene->addChild(layer, 0);

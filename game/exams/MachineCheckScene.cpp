@@ -62,9 +62,7 @@ Vec2 MachineCheckScene::lensSlot(int patientId, bool leftSide) {
 }
 
 RefPtr<Scene> MachineCheckScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<MachineCheckScene> layer = MachineCheckScene::create();
     if (!layer) return scene;
     scene->addChild(layer);

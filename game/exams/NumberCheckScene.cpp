@@ -34,9 +34,7 @@ bool contains(const std::vector<int>& list, int n) {
 }  // namespace
 
 RefPtr<Scene> NumberCheckScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<NumberCheckScene> layer = NumberCheckScene::create();
     if (!layer) return scene;
     scene->addChild(layer);

@@ -54,9 +54,7 @@ Size sizeOf(const Node* node) {
 }  // namespace
 
 RefPtr<Scene> OptometryScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<OptometryScene> layer = OptometryScene::create();
     if (!layer) return scene;
     scene->addChild(layer);

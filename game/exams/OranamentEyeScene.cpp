@@ -55,9 +55,7 @@ void showPicture(Sprite* sprite, const std::string& picture) {
 Vec2 OranamentEyeScene::glassesHome() { return {0.5f * w, 0.11f * h}; }
 
 RefPtr<Scene> OranamentEyeScene::scene() {
-    TextureCache::instance().removeUnused();
-    RefPtr<Scene> scene = Scene::create();
-    if (RefPtr<JWBgLayer> background = JWBgLayer::layerWithFile("bg1.png")) scene->addChild(background, 0);
+    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
     RefPtr<OranamentEyeScene> layer = OranamentEyeScene::create();
     if (!layer) return scene;
     scene->addChild(layer, 0);

@@ -33,9 +33,7 @@ SwitchPictures switchPictures(bool musicOn) {
 }  // namespace
 
 RefPtr<Scene> PN_GameStart::scene() {
-    TextureCache::instance().removeUnused();
-    auto scene = Scene::create();
-    if (auto background = JWBgLayer::layerWithFile("pt.png")) scene->addChild(background, 0);
+    auto scene = backgroundScene("pt.png");
     if (auto screen = create()) scene->addChild(screen);
     return scene;
 }

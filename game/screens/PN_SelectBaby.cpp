@@ -35,9 +35,7 @@ constexpr Card kCards[4] = {
 }  // namespace
 
 RefPtr<Scene> PN_SelectBaby::scene() {
-    TextureCache::instance().removeUnused();
-    auto scene = Scene::create();
-    if (auto background = JWBgLayer::layerWithFile("select.png")) scene->addChild(background, 0);
+    auto scene = backgroundScene("select.png");
     auto screen = create();
     if (!screen) return scene;
     scene->addChild(screen);

@@ -4,6 +4,7 @@
 #include "engine/render/texture_cache.h"
 #include "game/bridge/TRBridge.h"
 #include "game/screens/SummaryNotePopUp.h"
+#include "game/support/JWBgLayer.h"
 #include "game/support/JWPopLayer.h"
 
 bool JWKeyPadScence::init() {
@@ -18,6 +19,13 @@ bool JWGameScene::init() {
     if (!JWKeyPadScence::init()) return false;
     engine::TextureCache::instance().removeUnused();
     return true;
+}
+
+engine::RefPtr<engine::Scene> JWGameScene::backgroundScene(std::string_view picture) {
+    engine::TextureCache::instance().removeUnused();
+    auto scene = engine::Scene::create();
+    if (auto background = JWBgLayer::layerWithFile(picture)) scene->addChild(background, 0);
+    return scene;
 }
 
 void JWGameScene::showSummaryNote(engine::Node* layer, int) {

@@ -65,14 +65,15 @@ void DesktopInput::cancelAll() {
     }
 }
 
-void DesktopInput::handle(const SDL_Event& e) {
+void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
+    const bool dispatch = delivery == Delivery::Dispatch;
     const Size window = Director::instance().window() ? Director::instance().window()->size() : Size{};
     auto fingerView = [&](float x, float y) { return Vec2{x * window.width, y * window.height}; };
     const int64_t fingerBase = 1000;
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as finger events too
-            if (e.button.button == SDL_BUTTON_LEFT) begin(kMouseTouch, {float(e.button.x), float(e.button.y)});
+            if (e.button.button == SDL_BUTTON_LEFT && dispatch) begin(kMouseTouch, {float(e.button.x), float(e.button.y)});
             if (e.button.button == SDL_BUTTON_RIGHT) {
                 dragging_ = true;
                 dragStart_ = dragNow_ = {float(e.button.x), float(e.button.y)};
@@ -95,14 +96,16 @@ void DesktopInput::handle(const SDL_Event& e) {
                 refreshTilt();
             }
             break;
-        case SDL_FINGERDOWN: begin(fingerBase + e.tfinger.fingerId, fingerView(e.tfinger.x, e.tfinger.y)); break;
+        case SDL_FINGERDOWN:
+            if (dispatch) begin(fingerBase + e.tfinger.fingerId, fingerView(e.tfinger.x, e.tfinger.y));
+            break;
         case SDL_FINGERMOTION: move(fingerBase + e.tfinger.fingerId, fingerView(e.tfinger.x, e.tfinger.y)); break;
         case SDL_FINGERUP: end(fingerBase + e.tfinger.fingerId, fingerView(e.tfinger.x, e.tfinger.y), false); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode key = e.key.keysym.sym;
-            if (down && !e.key.repeat) {
+            if (down && !e.key.repeat && dispatch) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
             }

@@ -20,7 +20,10 @@ class DesktopInput {
 public:
     static DesktopInput& instance();
 
-    void handle(const SDL_Event& event);
+    // TrackOnly keeps the held keys, buttons and tilt up to date but starts no touch and sends
+    // no key to the scene (the one showing is on its way out).
+    enum class Delivery { Dispatch, TrackOnly };
+    void handle(const SDL_Event& event, Delivery delivery = Delivery::Dispatch);
     // Sends accelerometer readings at 60 Hz while anyone listens.
     void update(float dt);
     // Ends every touch in progress (focus lost, scene torn down in a test).

@@ -236,7 +236,12 @@ void Director::handleEvent(const SDL_Event& e) {
         default: break;
     }
     if (!inputEnabled_) return;
-    DesktopInput::instance().handle(e);
+    // Once a handler has asked for another scene, the rest of the frame's touches and keys would
+    // act on a screen that is already leaving: fingers still down are cancelled and new ones and
+    // key presses ignored, while the keys and buttons held are still tracked.
+    const bool leaving = next_ && running_;
+    if (leaving) DesktopInput::instance().cancelAll();
+    DesktopInput::instance().handle(e, leaving ? DesktopInput::Delivery::TrackOnly : DesktopInput::Delivery::Dispatch);
     if (eventHook_) eventHook_(e);
 }
 

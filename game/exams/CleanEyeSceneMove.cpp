@@ -6,6 +6,7 @@
 #include "engine/scene/sprite.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/exams/CleanEyeScene.h"
 
 using namespace engine;
 
@@ -51,6 +52,15 @@ bool hasTear(const Node* eye) {
                        [](const auto& c) { return isTear(c.get()); });
 }
 
+// A bottle resting at an eye's dock while that eye has no tear yet: docked, waiting for a press.
+bool dockedOn(const Node* bottle, const std::vector<Node*>& face) {
+    if (face.size() != 2) return false;
+    // The docks are places in the play layer, the bottles' parent.
+    const Vec2 at = bottle->position();
+    return (at.distance(CleanEyeScene::leftEyeDock()) < 2 && !hasTear(face[0])) ||
+           (at.distance(CleanEyeScene::rightEyeDock()) < 2 && !hasTear(face[1]));
+}
+
 // From the tool's centre, so that its anchor point (for a bottle, the nozzle end) ends on `target`.
 std::vector<Vec2> pathBringing(const Node* tool, Vec2 target, int steps) {
     const Vec2 from = Autoplayer::centreOf(tool);
@@ -93,12 +103,16 @@ Outcome rinseOneEye(Autoplayer& p) {
         return Autoplayer::centreOf(a).x < Autoplayer::centreOf(b).x;
     });
     // A used bottle does not move; a free one that misses goes home. Try each until one docks.
+    // Noise (two fingers at once) may already have docked a bottle or two: press those as they are.
+    std::stable_partition(bottles.begin(), bottles.end(), [&](const Node* b) { return dockedOn(b, face); });
     for (Node* bottle : bottles) {
         const Vec2 before = Autoplayer::centreOf(bottle);
-        p.drag(pathBringing(bottle, eyeCentre, 12), kStep);
-        p.wait(0.5f);
+        if (!dockedOn(bottle, face)) {
+            p.drag(pathBringing(bottle, eyeCentre, 12), kStep);
+            p.wait(0.5f);
+            if (Autoplayer::centreOf(bottle).distance(before) < 20) continue;
+        }
         const Vec2 docked = Autoplayer::centreOf(bottle);
-        if (docked.distance(before) < 20) continue;
         const size_t tearsBefore = tears(p).size();
         // 100 sprays of 0.05 s.
         p.hold(docked, 5.4f);

@@ -9,6 +9,7 @@
 #include "engine/scene/sprite.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/exams/MachineCheckScene.h"
 
 using namespace engine;
 
@@ -46,6 +47,17 @@ std::vector<Node*> column(const Autoplayer& p, bool leftSide) {
     return lenses;
 }
 
+// The lens on the tested side that is out of its column: the one in the machine.
+Node* lensInMachine(const Autoplayer& p, bool leftSide) {
+    const std::vector<Node*> still = column(p, leftSide);
+    for (Node* n : p.findAll("jingpian.png")) {
+        const float x = Autoplayer::centreOf(n).x;
+        const bool testedSide = leftSide ? x < 160 : x > 160;
+        if (onStage(n) && testedSide && std::find(still.begin(), still.end(), n) == still.end()) return n;
+    }
+    return nullptr;
+}
+
 // The chart sharpens: its blurred picture fades away.
 bool chartSharp(const Autoplayer& p) {
     for (Node* chart : p.findAll("jinshibiao2.png")) {
@@ -73,9 +85,17 @@ Outcome testOneEye(Autoplayer& p) {
     Node* eye = face[leftSide ? 0 : 1];
     const Vec2 target = Autoplayer::centreOf(eye);
 
-    if (!p.waitUntil([&] { return column(p, leftSide).size() == 8 && stillFor(p, column(p, leftSide)); }, 3))
+    // A wrong lens stays in the machine until another takes its place, so after a child's (or
+    // the monkey's) own tries the column may hold one lens fewer.
+    if (!p.waitUntil(
+            [&] {
+                const std::vector<Node*> lenses = column(p, leftSide);
+                return lenses.size() + 1 >= size_t(MachineCheckScene::kLensCount) && stillFor(p, lenses);
+            },
+            3))
         return Outcome::Failed;
     std::vector<Node*> tried;
+    if (Node* inMachine = lensInMachine(p, leftSide)) tried.push_back(inMachine);
     for (int attempt = 0; attempt < 16 && !chartSharp(p); ++attempt) {
         std::vector<Node*> left = column(p, leftSide);
         std::erase_if(left, [&tried](Node* n) { return std::find(tried.begin(), tried.end(), n) != tried.end(); });
@@ -89,12 +109,8 @@ Outcome testOneEye(Autoplayer& p) {
         p.drag(path, kStep);
         p.wait(0.4f);
         // Whatever lens came along is now in the machine and out of the column: it has been tried.
-        const std::vector<Node*> still = column(p, leftSide);
-        for (Node* n : p.findAll("jingpian.png")) {
-            if (onStage(n) && std::find(still.begin(), still.end(), n) == still.end() &&
-                std::find(tried.begin(), tried.end(), n) == tried.end())
-                tried.push_back(n);
-        }
+        Node* inMachine = lensInMachine(p, leftSide);
+        if (inMachine && std::find(tried.begin(), tried.end(), inMachine) == tried.end()) tried.push_back(inMachine);
     }
     if (!chartSharp(p)) return Outcome::Failed;
     // The frame blinks for 4 s, then the lenses and charts slide away.

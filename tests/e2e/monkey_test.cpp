@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "e2e_fixture.h"
 #include "engine/scene/node.h"
+#include "game/screens/DisplayScene.h"
+#include "game/screens/PN_GameStart.h"
 
 using namespace engine;
 
@@ -74,6 +77,8 @@ public:
     }
 
     int eventsSent() const { return sent_; }
+    // Called after every frame the monkey plays.
+    void watch(std::function<void()> afterFrame) { afterFrame_ = std::move(afterFrame); }
 
 private:
     enum Kind { Tap, Drag, Fingers, Press, Lift, Back, Tilt, Trip, kKinds };
@@ -112,7 +117,10 @@ private:
         down_[size_t(f)] = false;
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::instance().step(kFrame);
+        for (int i = 0; i < n; ++i) {
+            Director::instance().step(kFrame);
+            if (afterFrame_) afterFrame_();
+        }
     }
 
     void act() {
@@ -178,6 +186,7 @@ private:
 
     Dice dice_;
     Size stage_;
+    std::function<void()> afterFrame_;
     std::array<bool, kFingers> down_{};
     std::array<Vec2, kFingers> where_{};
     bool background_ = false;
@@ -197,6 +206,17 @@ std::vector<long> seeds() {
 }
 
 }  // namespace
+
+// A screen of this class is the running scene (not one half of a transition).
+template <class Screen>
+bool running() {
+    const Scene* scene = Director::instance().runningScene();
+    if (!scene) return false;
+    for (const RefPtr<Node>& child : scene->children()) {
+        if (dynamic_cast<const Screen*>(child.get())) return true;
+    }
+    return false;
+}
 
 class Monkey_Test : public E2ETest, public testing::WithParamInterface<long> {};
 
@@ -225,11 +245,23 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
     bool ended = false;
     // The patient in play (the replay at the end sets it back to none).
     int played = 0;
+    // Long bursts can carry the game from the result to the title and into a new game between two
+    // of the player's turns; the watch sees every frame, so a finished game is never missed.
+    bool resultShown = false, titleAfterResult = false;
+    monkey.watch([&] {
+        if (running<DisplayScene>()) resultShown = true;
+        if (resultShown && running<PN_GameStart>()) titleAfterResult = true;
+    });
     for (int turn = 0; turn < 60 && !ended; ++turn) {
         if (GameSharedService::getGameInstance()->patientId != 0) played = GameSharedService::getGameInstance()->patientId;
         monkey.burst(eventsPerBurst);
         monkey.calm();
         ASSERT_EQ(DesktopInput::instance().activeTouches(), 0u) << "a touch outlived its finger, seed " << seed;
+        if (titleAfterResult) {
+            reached.insert("DisplayScene");
+            ended = true, last = "PN_GameStart";
+            break;
+        }
         // Whatever the noise set moving (a transition, a bottle flying home) comes to rest.
         player.wait(1.5f);
         const std::string screen = player.screenShowing();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/app/event_injector.h"
 #include "engine/core/log.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/app/ScreenTable.h"
@@ -120,6 +121,31 @@ TEST_F(SelectTest, TheCheckMarkFollowsTheLastTappedPatient) {
     player.back();
     EXPECT_EQ(bridge->calls, (std::vector<std::string>{"loadChartBoost", "showExitConfirmDlg"}));
     EXPECT_EQ(director().runningScene(), scene);
+}
+
+// Fingers are quicker than the screen: taps that arrive after the way on was tapped, in the same
+// frame, must not reach the selection any more (they once stored another patient for the game
+// that had already started).
+TEST_F(SelectTest, TapsAfterGoingOnReachNothingOnTheOldScreen) {
+    openSelection();
+    player.tap(card(1));
+    player.wait(0.3f);
+    ASSERT_TRUE(selection->nextItem()->isVisible());
+    const Vec2 next = Autoplayer::centreOf(selection->nextItem());
+    const Vec2 other = Autoplayer::centreOf(card(2));
+    // One frame's events: next, patient 2, next again, each a finger of its own.
+    int finger = 0;
+    for (Vec2 at : {next, other, next}) {
+        inject::fingerDown(finger, at);
+        inject::fingerUp(finger, at);
+        ++finger;
+    }
+    frames(1);
+    player.wait(1.0f);
+    EXPECT_EQ(GameSharedService::getGameInstance()->patientId, 1);
+    EXPECT_FALSE(selectionOf(director().runningScene()));
+    EXPECT_TRUE(player.find("brn_nv_face.png")) << "patient 1's rinse";
+    EXPECT_FALSE(logged("not built yet"));
 }
 
 TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {

@@ -244,6 +244,9 @@ void MachineCheckScene::didMoveSprite(VLTouchableSprite* lens) {
 
 void MachineCheckScene::insertLens(VLTouchableSprite* lens, bool leftSide) {
     const Test t = test(leftSide);
+    // A lens caught while it still slides in or goes home would be carried off by that move and
+    // left in the column, counted as in the machine and locked.
+    lens->stopAllActions();
     lens->setPosition(lensSlot(face_->patientId(), leftSide));
     if (insertedLensTag_ != kNoInsertedTag) {
         auto previous = std::find_if(t.lenses->begin(), t.lenses->end(),

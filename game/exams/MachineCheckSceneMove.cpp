@@ -106,11 +106,14 @@ Outcome testOneEye(Autoplayer& p) {
         const Vec2 delta = target - Autoplayer::centreOf(lens);
         std::vector<Vec2> path;
         for (int i = 0; i <= 12; ++i) path.push_back(from + delta * (float(i) / 12));
+        const Vec2 before = Autoplayer::centreOf(lens);
         p.drag(path, kStep);
         p.wait(0.4f);
         // Whatever lens came along is now in the machine and out of the column: it has been tried.
+        // One that would not come along at all (locked) is not tried again either.
         Node* inMachine = lensInMachine(p, leftSide);
         if (inMachine && std::find(tried.begin(), tried.end(), inMachine) == tried.end()) tried.push_back(inMachine);
+        if (Autoplayer::centreOf(lens).distance(before) < 0.5f && lens != inMachine) tried.push_back(lens);
     }
     if (!chartSharp(p)) return Outcome::Failed;
     // The frame blinks for 4 s, then the lenses and charts slide away.

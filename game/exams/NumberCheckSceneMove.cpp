@@ -78,11 +78,13 @@ void registerNumberCheckSceneMove() {
                          [](Autoplayer& p) {
                              // The whole chart in one go, to keep count of the answers given.
                              int wrongLeft = p.options().wrongAnswers;
-                             for (int turn = 0; turn < 8; ++turn) {
-                                 if (playTurn(p, wrongLeft > 0) != Outcome::Next) return Outcome::Failed;
+                             // Cards someone else answered leave fewer turns: the note opening ends it.
+                             auto noteOpen = [&p] { return p.find("book.png") != nullptr; };
+                             for (int turn = 0; turn < 8 && !noteOpen(); ++turn) {
+                                 if (playTurn(p, wrongLeft > 0) != Outcome::Next)
+                                     return noteOpen() ? Outcome::Next : Outcome::Failed;
                                  if (wrongLeft > 0) --wrongLeft;
                              }
-                             return p.waitUntil([&p] { return p.find("book.png") != nullptr; }, 2) ? Outcome::Next
-                                                                                                 : Outcome::Failed;
+                             return p.waitUntil(noteOpen, 2) ? Outcome::Next : Outcome::Failed;
                          }});
 }

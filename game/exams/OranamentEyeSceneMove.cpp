@@ -24,25 +24,41 @@ bool isDressingScreen(const Autoplayer& p) {
 
 bool onStage(Vec2 at) { return at.x > 0 && at.x < 320 && at.y > 0 && at.y < 480; }
 
-// Taps the tool, then the cell with the wanted number, or the first cell on the screen when the
-// grid would have to be scrolled to reach it. The chosen number, or 0 when nothing could be chosen.
-int choose(Autoplayer& p, const char* tool, int tagBase, int wanted) {
-    const Node* button = p.find(tool);
-    if (!button) return 0;
-    p.tap(button);
-    p.wait(kPopTime);
-    int chosen = 0;
-    for (int n : {wanted, 1, 2, 3, 4}) {
+// The cell of the grid with this tag base that shows on the stage: `wanted` if it does, else the
+// first that does; 0 when none shows.
+int shownCell(const Autoplayer& p, int tagBase, int wanted) {
+    auto shown = [&](int n) {
         const Node* cell = p.findByTag(tagBase + n);
-        if (cell && onStage(Autoplayer::centreOf(cell))) {
-            chosen = n;
-            break;
-        }
+        return cell && onStage(Autoplayer::centreOf(cell));
+    };
+    if (shown(wanted)) return wanted;
+    for (int n = 1; n <= kChoices; ++n) {
+        if (shown(n)) return n;
     }
-    if (chosen == 0) return 0;
-    p.tap(p.findByTag(tagBase + chosen));
-    p.wait(kPopTime);
-    return chosen;
+    return 0;
+}
+
+// Taps the tool, then the cell with the wanted number, or the first cell on the screen when the
+// grid would have to be scrolled to reach it. A grid left open (by a child, or by noise) covers
+// the tools: one of this tool's is used as it is, the other tool's is closed by taking any cell.
+// The chosen number, or 0 when nothing could be chosen.
+int choose(Autoplayer& p, const char* tool, int tagBase, int otherTagBase, int wanted) {
+    for (int tries = 0; tries < 3; ++tries) {
+        if (const int chosen = shownCell(p, tagBase, wanted)) {
+            p.tap(p.findByTag(tagBase + chosen));
+            p.wait(kPopTime);
+            return chosen;
+        }
+        if (const int other = shownCell(p, otherTagBase, 1)) {
+            p.tap(p.findByTag(otherTagBase + other));
+            p.wait(kPopTime);
+        }
+        const Node* button = p.find(tool);
+        if (!button) return 0;
+        p.tap(button);
+        p.wait(kPopTime);
+    }
+    return 0;
 }
 
 // The middle between the patient's two eyes, where the glasses' bridge goes.
@@ -60,8 +76,8 @@ bool eyesMiddle(const Autoplayer& p, Vec2& middle) {
 
 Outcome dress(Autoplayer& p) {
     const int seed = int(p.options().seed % kChoices);
-    if (!choose(p, "meitong1b.png", kLensCellTagBase, seed + 1)) return Outcome::Failed;
-    const int pair = choose(p, "glass1.png", kGlassesCellTagBase, (seed + 5) % kChoices + 1);
+    if (!choose(p, "meitong1b.png", kLensCellTagBase, kGlassesCellTagBase, seed + 1)) return Outcome::Failed;
+    const int pair = choose(p, "glass1.png", kGlassesCellTagBase, kLensCellTagBase, (seed + 5) % kChoices + 1);
     if (!pair) return Outcome::Failed;
 
     const Node* glasses = p.find("g_" + std::to_string(pair) + ".png");

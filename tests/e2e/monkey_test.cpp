@@ -246,14 +246,18 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
     // The patient in play (the replay at the end sets it back to none).
     int played = 0;
     // Long bursts can carry the game from the result to the title and into a new game between two
-    // of the player's turns; the watch sees every frame, so a finished game is never missed.
+    // of the player's turns: the watch sees every frame of the noise, the turns the player's.
     bool resultShown = false, titleAfterResult = false;
     monkey.watch([&] {
-        if (running<DisplayScene>()) resultShown = true;
+        if (!resultShown && running<DisplayScene>()) {
+            resultShown = true;
+            played = GameSharedService::getGameInstance()->patientId;
+        }
         if (resultShown && running<PN_GameStart>()) titleAfterResult = true;
     });
     for (int turn = 0; turn < 60 && !ended; ++turn) {
-        if (GameSharedService::getGameInstance()->patientId != 0) played = GameSharedService::getGameInstance()->patientId;
+        if (!resultShown && GameSharedService::getGameInstance()->patientId != 0)
+            played = GameSharedService::getGameInstance()->patientId;
         monkey.burst(eventsPerBurst);
         monkey.calm();
         ASSERT_EQ(DesktopInput::instance().activeTouches(), 0u) << "a touch outlived its finger, seed " << seed;
@@ -271,7 +275,7 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
             if (reached.insert(screen).second) std::printf("reached %s\n", screen.c_str());
             last = screen;
             // Back on the title after the result: the whole game is played.
-            if (screen == "PN_GameStart" && reached.count("DisplayScene")) {
+            if (screen == "PN_GameStart" && (resultShown || reached.count("DisplayScene"))) {
                 ended = true;
                 break;
             }
@@ -283,7 +287,9 @@ TEST_P(Monkey_Test, PlaysThroughWholeGamesUnderRandomInput) {
                                    << ", seed " << seed;
     }
     ASSERT_TRUE(ended) << "the game did not come to its end, seed " << seed;
-    if (GameSharedService::getGameInstance()->patientId != 0) played = GameSharedService::getGameInstance()->patientId;
+    // The noise after the result may already have picked a patient for the next game.
+    if (!resultShown && GameSharedService::getGameInstance()->patientId != 0)
+        played = GameSharedService::getGameInstance()->patientId;
     ASSERT_EQ(DesktopInput::instance().activeTouches(), 0u);
     std::printf("%d random events, ended on %s\n", monkey.eventsSent(), last.c_str());
 

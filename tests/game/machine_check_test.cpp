@@ -225,6 +225,32 @@ TEST_F(MachineCheckTest, LensesLetGoElsewhereOrOverTheCoveredEyeGoHome) {
     EXPECT_TRUE(game->leftTestActive());
 }
 
+// A quick finger catches a lens while the column still slides in: once in the machine it stays
+// there (the slide used to carry it back to the column, counted as inserted and locked).
+TEST_F(MachineCheckTest, ALensCaughtWhileSlidingInStaysInTheMachine) {
+    GameSharedService::getGameInstance()->patientId = 1;
+    srand48(1);
+    RefPtr<Scene> scene = MachineCheckScene::scene();
+    for (const auto& child : scene->children()) {
+        if (auto* layer = dynamic_cast<MachineCheckScene*>(child.get())) game = layer;
+    }
+    ASSERT_TRUE(game);
+    director().replaceScene(scene);
+    seconds(0.3f);
+    VLTouchableSprite* caught = lens(true, wrongLens(true));
+    const Vec2 grip{0, caught->contentSize().height * 0.4f};
+    inject::fingerDown(0, centreOf(caught) + grip);
+    frames(1);
+    inject::fingerMove(0, eyeCentre(true) + grip);
+    frames(1);
+    inject::fingerUp(0, eyeCentre(true) + grip);
+    frames(1);
+    ASSERT_EQ(game->insertedLensTag(), caught->tag());
+    seconds(1);
+    EXPECT_EQ(caught->position(), MachineCheckScene::lensSlot(1, true));
+    EXPECT_FALSE(caught->isTouchEnabled());
+}
+
 TEST_F(MachineCheckTest, TheRightLensSharpensTheChartAndLeadsToTheOtherEye) {
     start(2, 3);
     dragLens(lens(true, wrongLens(true)), eyeCentre(true));

@@ -188,8 +188,13 @@ class Cook:
         """A picture that joined a sheet leaves res/: only its page holds it now."""
         rel = f"{density}x/{name}"
         self.forget(rel)
-        if os.path.exists(os.path.join(self.res, rel)):
-            os.remove(os.path.join(self.res, rel))
+        path = os.path.join(self.res, rel)
+        if os.path.exists(path):
+            os.remove(path)
+            # A folder of pictures that all moved to sheets (moxel/) goes too.
+            folder = os.path.dirname(path)
+            if folder != os.path.join(self.res, f"{density}x") and not os.listdir(folder):
+                os.rmdir(folder)
 
     # -- sprite-sheet pages --------------------------------------------------------------------
     def load_sheets(self, man):
@@ -202,7 +207,7 @@ class Cook:
             raise CookError(str(e)) from None
         self.sheeted = {p for s in self.sheets for p in s.pictures}
 
-    def pack_pages(self, sheet, density, key, rows_rel):
+    def pack_pages(self, sheet, density, rows_rel):
         rendered = [(n, self.picture_path(density, n)) for n in sheet.pictures]
         out_dir = os.path.join(self.res, f"{density}x")
         os.makedirs(out_dir, exist_ok=True)
@@ -234,8 +239,9 @@ class Cook:
                           *[x for n in sheet.pictures for x in (n, self.new_state[self.picture_rel(d, n)])])
                 if self.up_to_date(rows_rel, key) and self.pages_present(rows_rel, d):
                     continue
-                jobs.append((sheet.name, lambda s=sheet, d=d, key=key, r=rows_rel: self.pack_pages(s, d, key, r)))
+                jobs.append((sheet.name, lambda s=sheet, d=d, r=rows_rel: self.pack_pages(s, d, r)))
         self.run_jobs(jobs)
+        self.remove_dropped_sheets({r for rels in fragments.values() for r in rels})
         pages = 0
         for d in DENSITIES:
             rows = []
@@ -255,6 +261,18 @@ class Cook:
                 publish(tmp, out)
         log(f"[3/{STAGES}] pages: {len(self.sheets)} sheets on {pages} pages at {len(DENSITIES)} densities, "
             f"{len(jobs)} packed ({time.monotonic() - t:.2f} s)")
+
+    def remove_dropped_sheets(self, current):
+        """Pages of sheets no longer in sheets.tsv leave res/ with their place lists."""
+        for rel in [k for k in self.state if k.startswith(f"{GEN}pages/") and k not in current]:
+            path = self.out_path(rel)
+            if os.path.exists(path):
+                density_dir = os.path.join(self.res, os.path.basename(os.path.dirname(path)))
+                with open(path, encoding="utf-8") as f:
+                    for page in {line.split("\t")[1] for line in f if line.strip()}:
+                        if os.path.exists(os.path.join(density_dir, page)):
+                            os.remove(os.path.join(density_dir, page))
+                os.remove(path)
 
     def pages_present(self, rows_rel, density):
         with open(self.out_path(rows_rel), encoding="utf-8") as f:

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Cooks assets/ into the resource folder the game loads (res/1x, res/2x, res/3x and res/).
 
-Stages: generate family SVGs, render pictures, pack sheets, particles, sounds, texts, fonts,
-review sheets. Every stage is incremental: an output is remade only when the key of its inputs
+Stages: generate family SVGs, render pictures, pack sprite-sheet pages (assets/sheets.tsv),
+pack atlas lists, particles, sounds, texts, fonts, review sheets. Pictures in a sprite sheet are
+rendered into the generated folder and reach res/ only on their sheet's pages, listed with their
+places in res/<N>x/sheets.tsv. Every stage is incremental: an output is remade only when the key of its inputs
 (source bytes, size, density, recipe) differs from the one recorded at the last cook. Outputs are
 written under a temporary name and renamed, so a failed cook never leaves a half-written file.
 """
@@ -23,10 +25,15 @@ import artgen  # noqa: E402
 import manifest as manifest_mod  # noqa: E402
 import pack_sheet  # noqa: E402
 import pngsize  # noqa: E402
+import sheets as sheets_mod  # noqa: E402
 import sounds  # noqa: E402
 
 DENSITIES = (1, 2, 3)
 STATE_FILE = ".cook-state.json"
+SHEETS_FILE = "sheets.tsv"
+STAGES = 9
+# State keys of outputs kept in the generated folder rather than in res/.
+GEN = "gen:"
 
 
 class CookError(Exception):
@@ -71,11 +78,25 @@ class Cook:
             self.state = {}
         self.new_state = {}
         self.changed_pictures = 0
+        self.sheets = []
+        self.sheeted = set()
 
     # -- bookkeeping -------------------------------------------------------------------------
+    def out_path(self, out_rel):
+        if out_rel.startswith(GEN):
+            return os.path.join(self.gen, out_rel[len(GEN):])
+        return os.path.join(self.res, out_rel)
+
     def up_to_date(self, out_rel, key):
         self.new_state[out_rel] = key
-        return self.state.get(out_rel) == key and os.path.exists(os.path.join(self.res, out_rel))
+        return self.state.get(out_rel) == key and os.path.exists(self.out_path(out_rel))
+
+    def picture_rel(self, density, name):
+        """Where a rendered picture is kept: loose in res/, or for the sheets in the generated folder."""
+        return f"{GEN}pictures/{density}x/{name}" if name in self.sheeted else f"{density}x/{name}"
+
+    def picture_path(self, density, name):
+        return self.out_path(self.picture_rel(density, name))
 
     def forget(self, out_rel):
         self.new_state.pop(out_rel, None)
@@ -113,7 +134,7 @@ class Cook:
         extra = sorted(n for n in artgen.last_names if n not in names)
         if extra:
             raise CookError(f"{self.src}/families: generates pictures not in manifest.tsv: {', '.join(extra[:5])}")
-        log(f"[1/8] generate: {total} family pictures, {written} rewritten ({time.monotonic() - t:.2f} s)")
+        log(f"[1/{STAGES}] generate: {total} family pictures, {written} rewritten ({time.monotonic() - t:.2f} s)")
 
     def picture_source(self, name):
         stem = os.path.splitext(name)[0] + ".svg"
@@ -124,8 +145,8 @@ class Cook:
         raise CookError(f"{os.path.join(self.src, 'art', stem)}: source missing for manifest entry '{name}'")
 
     def render(self, entry, src, density, key):
-        rel = f"{density}x/{entry.name}"
-        out = os.path.join(self.res, rel)
+        rel = self.picture_rel(density, entry.name)
+        out = self.out_path(rel)
         os.makedirs(os.path.dirname(out), exist_ok=True)
         tmp = tmp_name(out)
         try:
@@ -155,11 +176,108 @@ class Cook:
             for d in DENSITIES:
                 total += 1
                 key = sha("picture", data, e.w, e.h, d)
-                if not self.up_to_date(f"{d}x/{e.name}", key):
+                if not self.up_to_date(self.picture_rel(d, e.name), key):
                     jobs.append((e.name, lambda e=e, src=src, d=d, key=key: self.render(e, src, d, key)))
+                if e.name in self.sheeted:
+                    self.remove_loose(d, e.name)
         self.changed_pictures = len(jobs)
         self.run_jobs(jobs)
-        log(f"[2/8] pictures: {total} outputs, {len(jobs)} rendered ({time.monotonic() - t:.2f} s)")
+        log(f"[2/{STAGES}] pictures: {total} outputs, {len(jobs)} rendered ({time.monotonic() - t:.2f} s)")
+
+    def remove_loose(self, density, name):
+        """A picture that joined a sheet leaves res/: only its page holds it now."""
+        rel = f"{density}x/{name}"
+        self.forget(rel)
+        path = os.path.join(self.res, rel)
+        if os.path.exists(path):
+            os.remove(path)
+            # A folder of pictures that all moved to sheets (moxel/) goes too.
+            folder = os.path.dirname(path)
+            if folder != os.path.join(self.res, f"{density}x") and not os.listdir(folder):
+                os.rmdir(folder)
+
+    # -- sprite-sheet pages --------------------------------------------------------------------
+    def load_sheets(self, man):
+        path = os.path.join(self.src, SHEETS_FILE)
+        if not os.path.exists(path):
+            return
+        try:
+            self.sheets = sheets_mod.load(path, [e.name for e in man.pictures()])
+        except sheets_mod.SheetError as e:
+            raise CookError(str(e)) from None
+        self.sheeted = {p for s in self.sheets for p in s.pictures}
+
+    def pack_pages(self, sheet, density, rows_rel):
+        rendered = [(n, self.picture_path(density, n)) for n in sheet.pictures]
+        out_dir = os.path.join(self.res, f"{density}x")
+        os.makedirs(out_dir, exist_ok=True)
+        rows_path = self.out_path(rows_rel)
+        try:
+            pages, rows = sheets_mod.pack(sheet.name, rendered, out_dir, tmp_name)
+        except sheets_mod.SheetError as err:
+            self.forget(rows_rel)
+            raise CookError(str(err)) from None
+        # A sheet that shrank leaves no old page behind.
+        n = len(pages) + 1
+        while os.path.exists(os.path.join(out_dir, sheets_mod.page_file(sheet.name, n - 1))):
+            os.remove(os.path.join(out_dir, sheets_mod.page_file(sheet.name, n - 1)))
+            n += 1
+        os.makedirs(os.path.dirname(rows_path), exist_ok=True)
+        tmp = tmp_name(rows_path)
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write("".join("\t".join(str(c) for c in r) + "\n" for r in rows))
+        publish(tmp, rows_path)
+
+    def stage_pages(self):
+        t = time.monotonic()
+        jobs, fragments = [], {d: [] for d in DENSITIES}
+        for sheet in self.sheets:
+            for d in DENSITIES:
+                rows_rel = f"{GEN}pages/{d}x/{sheet.name}.tsv"
+                fragments[d].append(rows_rel)
+                key = sha("pages", sheets_mod.VERSION, d, sheet.name,
+                          *[x for n in sheet.pictures for x in (n, self.new_state[self.picture_rel(d, n)])])
+                if self.up_to_date(rows_rel, key) and self.pages_present(rows_rel, d):
+                    continue
+                jobs.append((sheet.name, lambda s=sheet, d=d, r=rows_rel: self.pack_pages(s, d, r)))
+        self.run_jobs(jobs)
+        self.remove_dropped_sheets({r for rels in fragments.values() for r in rels})
+        pages = 0
+        for d in DENSITIES:
+            rows = []
+            for rel in fragments[d]:
+                with open(self.out_path(rel), encoding="utf-8") as f:
+                    rows += f.read().splitlines()
+            pages += len({r.split("\t")[1] for r in rows})
+            text = ("# picture\tpage\tx\ty\twidth\theight (pixels, from the page's top-left)\n" +
+                    "".join(r + "\n" for r in rows))
+            rel = f"{d}x/{SHEETS_FILE}"
+            if not self.up_to_date(rel, sha("index", text)):
+                out = os.path.join(self.res, rel)
+                os.makedirs(os.path.dirname(out), exist_ok=True)
+                tmp = tmp_name(out)
+                with open(tmp, "w", encoding="utf-8") as f:
+                    f.write(text)
+                publish(tmp, out)
+        log(f"[3/{STAGES}] pages: {len(self.sheets)} sheets on {pages} pages at {len(DENSITIES)} densities, "
+            f"{len(jobs)} packed ({time.monotonic() - t:.2f} s)")
+
+    def remove_dropped_sheets(self, current):
+        """Pages of sheets no longer in sheets.tsv leave res/ with their place lists."""
+        for rel in [k for k in self.state if k.startswith(f"{GEN}pages/") and k not in current]:
+            path = self.out_path(rel)
+            if os.path.exists(path):
+                density_dir = os.path.join(self.res, os.path.basename(os.path.dirname(path)))
+                with open(path, encoding="utf-8") as f:
+                    for page in {line.split("\t")[1] for line in f if line.strip()}:
+                        if os.path.exists(os.path.join(density_dir, page)):
+                            os.remove(os.path.join(density_dir, page))
+                os.remove(path)
+
+    def pages_present(self, rows_rel, density):
+        with open(self.out_path(rows_rel), encoding="utf-8") as f:
+            files = {line.split("\t")[1] for line in f if line.strip()}
+        return all(os.path.exists(os.path.join(self.res, f"{density}x", p)) for p in files)
 
     def stage_sheets(self, man):
         t = time.monotonic()
@@ -186,7 +304,7 @@ class Cook:
                     self.forget(rel)
                     raise CookError(str(err)) from None
                 made += 1
-        log(f"[3/8] sheets: {len(sheets)} sheets, {made} packed ({time.monotonic() - t:.2f} s)")
+        log(f"[4/{STAGES}] sheets: {len(sheets)} sheets, {made} packed ({time.monotonic() - t:.2f} s)")
 
     def stage_particles(self, man):
         t = time.monotonic()
@@ -199,7 +317,7 @@ class Cook:
                 data = f.read()
             check_particles(src, data, man)
             n += self.copy_source("particles", e.name, data)
-        log(f"[4/8] particles: {n} copied ({time.monotonic() - t:.2f} s)")
+        log(f"[5/{STAGES}] particles: {n} copied ({time.monotonic() - t:.2f} s)")
 
     def copy_source(self, kind, name, data):
         """Publishes a checked source as it is; 1 when it was (re)written, 0 when up to date."""
@@ -237,7 +355,7 @@ class Cook:
                     raise CookError(str(err)) from None
             jobs.append((e.name, job))
         self.run_jobs(jobs)
-        log(f"[5/8] sounds: {len(entries)} sounds, {len(jobs)} synthesized ({time.monotonic() - t:.2f} s)")
+        log(f"[6/{STAGES}] sounds: {len(entries)} sounds, {len(jobs)} synthesized ({time.monotonic() - t:.2f} s)")
 
     def stage_texts(self, man):
         t = time.monotonic()
@@ -254,7 +372,7 @@ class Cook:
             if missing:
                 raise CookError(f"{src}: keys missing: {', '.join(missing)}")
             n += self.copy_source("text", e.name, data)
-        log(f"[6/8] texts: {n} copied ({time.monotonic() - t:.2f} s)")
+        log(f"[7/{STAGES}] texts: {n} copied ({time.monotonic() - t:.2f} s)")
 
     def stage_fonts(self, man):
         t = time.monotonic()
@@ -300,31 +418,31 @@ class Cook:
                 f.write(text)
             publish(tmp, out)
             n += 1
-        log(f"[7/8] fonts: {len(files)} fonts, {n} files written ({time.monotonic() - t:.2f} s)")
+        log(f"[8/{STAGES}] fonts: {len(files)} fonts, {n} files written ({time.monotonic() - t:.2f} s)")
 
     def stage_review(self, man):
         t = time.monotonic()
         if not self.review:
-            log("[8/8] review: skipped")
+            log(f"[9/{STAGES}] review: skipped")
             return
         import review
         outs = ["contact-sheet.png"] + [f"preview-{p}.png" for p in review.patient_prefixes(self.src)]
-        key = sha("review", *[self.new_state.get(f"1x/{e.name}", "") for e in man.pictures()],
-                  *[self.new_state.get(f"2x/{e.name}", "") for e in man.pictures()],
+        key = sha("review", *[self.new_state.get(self.picture_rel(1, e.name), "") for e in man.pictures()],
+                  *[self.new_state.get(self.picture_rel(2, e.name), "") for e in man.pictures()],
                   open(os.path.join(os.path.dirname(__file__), "review.py"), "rb").read(),
                   open(os.path.join(self.src, "families", "faces.json"), "rb").read())
         fresh = [self.up_to_date(o, key) for o in outs]  # records every output's key
         if all(fresh):
-            log(f"[8/8] review: up to date ({time.monotonic() - t:.2f} s)")
+            log(f"[9/{STAGES}] review: up to date ({time.monotonic() - t:.2f} s)")
             return
         try:
-            review.contact_sheet(self.res, man, os.path.join(self.res, "contact-sheet.png"))
-            review.previews(self.src, self.res)
+            review.contact_sheet(self.picture_path, man, os.path.join(self.res, "contact-sheet.png"))
+            review.previews(self.src, self.res, self.picture_path)
         except review.ReviewError as err:
             for o in outs:
                 self.forget(o)
             raise CookError(str(err)) from None
-        log(f"[8/8] review: contact sheet and {len(outs) - 1} face previews ({time.monotonic() - t:.2f} s)")
+        log(f"[9/{STAGES}] review: contact sheet and {len(outs) - 1} face previews ({time.monotonic() - t:.2f} s)")
 
     def run(self):
         t0 = time.monotonic()
@@ -334,8 +452,10 @@ class Cook:
         except manifest_mod.ManifestError as e:
             raise CookError(str(e)) from None
         try:
+            self.load_sheets(man)
             self.stage_generate(man)
             self.stage_pictures(man)
+            self.stage_pages()
             self.stage_sheets(man)
             self.stage_particles(man)
             self.stage_sounds(man)

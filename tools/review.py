@@ -4,6 +4,7 @@ The previews are built from the cooked 2x pictures, placed exactly as the game p
 320 x 480 frame (face top-left at the top, parts at their table positions, eyeballs at the eye
 centres, the desk at the bottom), so a wrong size or position shows here before it shows in play.
 """
+import base64
 import json
 import os
 import subprocess
@@ -21,12 +22,13 @@ def patient_prefixes(assets):
         return list(json.load(f)["patients"])
 
 
-def contact_sheet(res, man, out):
+def contact_sheet(path_of, man, out):
+    """path_of(density, name): the rendered picture's file (loose, or kept for its sheet)."""
     args = ["montage", "-background", "#d9d2c9", "-fill", "#333333", "-pointsize", "10",
             "-geometry", "170x170>+6+6", "-tile", "10x"]
     for e in man.pictures():
-        args += ["-label", e.name, os.path.join(res, "1x", e.name)]
-    tmp = os.path.join(res, ".contact-sheet.tmp.png")
+        args += ["-label", e.name, path_of(1, e.name)]
+    tmp = os.path.join(os.path.dirname(out), ".contact-sheet.tmp.png")
     p = subprocess.run(args + [tmp], capture_output=True, text=True)
     if p.returncode != 0:
         if os.path.exists(tmp):
@@ -35,23 +37,29 @@ def contact_sheet(res, man, out):
     os.replace(tmp, out)
 
 
-def _size(res, name):
+def _size(path_of, name):
     import pngsize
-    w, h = pngsize.size(os.path.join(res, "2x", name))
+    w, h = pngsize.size(path_of(2, name))
     return w / 2, h / 2
 
 
-def face_cell(res, prefix, pos, brows, eyes, mouth, look=None, tears=False, bottle=False):
+def _href(path_of, name):
+    # Embedded, since pictures of sheets are kept outside the folder rsvg-convert may read.
+    with open(path_of(2, name), "rb") as f:
+        return "data:image/png;base64," + base64.b64encode(f.read()).decode()
+
+
+def face_cell(path_of, prefix, pos, brows, eyes, mouth, look=None, tears=False, bottle=False):
     """SVG elements (points, y down) of one 320 x 480 frame showing the face in one expression."""
     el = []
 
     def img(name, x, y_top, opacity=1):
-        w, h = _size(res, name)
+        w, h = _size(path_of, name)
         el.append(f'<image x="{x}" y="{y_top}" width="{w}" height="{h}" opacity="{opacity}" '
-                  f'xlink:href="2x/{name}"/>')
+                  f'xlink:href="{_href(path_of, name)}"/>')
         return w, h
-    el.append(f'<image x="0" y="0" width="{FRAME_W}" height="{FRAME_H}" xlink:href="2x/bg1.png"/>')
-    fw, fh = _size(res, f"{prefix}_face.png")
+    el.append(f'<image x="0" y="0" width="{FRAME_W}" height="{FRAME_H}" xlink:href="{_href(path_of, "bg1.png")}"/>')
+    fw, fh = _size(path_of, f"{prefix}_face.png")
     img(f"{prefix}_face.png", 0, 0)
     face_bottom = fh  # y (down) of the face's bottom edge
     parts = [("_brow_left_1", f"_brow_left_{brows}"), ("_brow_right_1", f"_brow_right_{brows}"),
@@ -59,11 +67,11 @@ def face_cell(res, prefix, pos, brows, eyes, mouth, look=None, tears=False, bott
              ("_mouth_1", f"_mouth_{mouth}")]
     for key, suffix in parts:
         x, y = pos[key][0] * 0.5, pos[key][1] * 0.5
-        w, h = _size(res, f"{prefix}{suffix}.png")
+        w, h = _size(path_of, f"{prefix}{suffix}.png")
         img(f"{prefix}{suffix}.png", x, face_bottom - y - h)
         if key.startswith("_eye"):
             side = key.split("_")[2]
-            bw, bh = _size(res, f"{prefix}_eyeb_{side}.png")
+            bw, bh = _size(path_of, f"{prefix}_eyeb_{side}.png")
             cx, cy = x + w / 2, face_bottom - y - h / 2
             if look:
                 cx, cy = cx + look[0] * 4, cy + look[1] * 4
@@ -71,20 +79,20 @@ def face_cell(res, prefix, pos, brows, eyes, mouth, look=None, tears=False, bott
                 img(f"{prefix}_eyeb_{side}.png", cx - bw / 2, cy - bh / 2)
             if tears:
                 n = {"brn_nv": 1, "hr_nv": 2, "yz_boy": 3}.get(prefix, 4)
-                tw, th = _size(res, f"yanlei{n}.png")
+                tw, th = _size(path_of, f"yanlei{n}.png")
                 tx, ty = x + 0.5 * w, face_bottom - y - 0.13 * h
                 img(f"yanlei{n}.png", tx - tw / 2, ty - th / 2)
-    tw, th = _size(res, "table.png")
+    tw, th = _size(path_of, "table.png")
     img("table.png", 0, FRAME_H - th)
     if bottle:
-        bw, bh = _size(res, "qingxi1.png")
+        bw, bh = _size(path_of, "qingxi1.png")
         img("qingxi1.png", 153.6 - bw / 2, FRAME_H - 254.4)
         img("qingxi.png", 224 - bw / 2, FRAME_H - 168)
         img("chouzhi_1.png", 160 - 40, FRAME_H - 48 - 32)
     return el
 
 
-def previews(assets, res):
+def previews(assets, res, path_of):
     with open(os.path.join(assets, "families", "faces.json"), encoding="utf-8") as f:
         fam = json.load(f)
     cells = [dict(brows=1, eyes=1, mouth=1), dict(brows=2, eyes=1, mouth=2),
@@ -99,10 +107,9 @@ def previews(assets, res):
         for i, c in enumerate(cells):
             x = 8 + i * (FRAME_W + 8)
             svg.append(f'<svg x="{x}" y="8" width="{FRAME_W}" height="{FRAME_H}" viewBox="0 0 {FRAME_W} {FRAME_H}">')
-            svg += face_cell(res, prefix, pos, **c)
+            svg += face_cell(path_of, prefix, pos, **c)
             svg.append("</svg>")
         svg.append("</svg>")
-        # The SVG sits in res/ so rsvg-convert may read the cooked pictures below it.
         fd, tmp_svg = tempfile.mkstemp(suffix=".svg", dir=res)
         with os.fdopen(fd, "w", encoding="utf-8") as f:
             f.write("\n".join(svg))

@@ -24,9 +24,12 @@ struct FramebufferKeeper {
 
 }  // namespace
 
-Texture::Texture() { liveTextures().push_back(this); }
+Texture::Texture(RefPtr<Texture> page) : page_(std::move(page)) {
+    if (!page_) liveTextures().push_back(this);
+}
 
 Texture::~Texture() {
+    if (page_) return;
     if (Renderer* r = Renderer::current()) r->flushIfUsing(id_);
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (id_) glDeleteTextures(1, &id_);
@@ -68,6 +71,37 @@ RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, f
     t->height_ = heightPixels;
     if (!t->upload(nullptr)) return nullptr;
     return t;
+}
+
+RefPtr<Texture> Texture::createRegion(RefPtr<Texture> page, int x, int y, int width, int height,
+                                      std::string source) {
+    if (!page) return nullptr;
+    // A region of a region is a region of the same page.
+    if (page->page_) {
+        x += page->pageX_;
+        y += page->pageY_;
+        page = page->page_;
+    }
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > page->width_ || y + height > page->height_) {
+        logWarning("texture \"%s\": region %d,%d %dx%d is outside its page \"%s\" (%dx%d)", source.c_str(), x, y,
+                   width, height, page->source_.c_str(), page->width_, page->height_);
+        return nullptr;
+    }
+    RefPtr<Texture> t(new Texture(page));
+    t->pageX_ = x;
+    t->pageY_ = y;
+    t->width_ = width;
+    t->height_ = height;
+    t->density_ = page->density_;
+    t->smooth_ = page->smooth_;
+    t->source_ = std::move(source);
+    return t;
+}
+
+Vec2 Texture::textureCoordinate(Vec2 points) const {
+    const Texture& p = page_ ? *page_ : *this;
+    return {(float(pageX_) + points.x * density_) / float(p.width_),
+            (float(pageY_) + points.y * density_) / float(p.height_)};
 }
 
 bool Texture::upload(const Image* image) {
@@ -130,6 +164,10 @@ void Texture::applyFilter() const {
 
 void Texture::setSmooth(bool smooth) {
     smooth_ = smooth;
+    if (page_) {
+        page_->setSmooth(smooth);
+        return;
+    }
     if (!id_) return;
     if (Renderer* r = Renderer::current()) r->flushIfUsing(id_);
     glBindTexture(GL_TEXTURE_2D, id_);
@@ -137,6 +175,7 @@ void Texture::setSmooth(bool smooth) {
 }
 
 bool Texture::reload() {
+    if (page_) return page_->reload();
     id_ = 0;
     framebuffer_ = 0;
     std::optional<Image> image;

@@ -1,5 +1,5 @@
 // A GL texture with its size in pixels and points, and what it was made from, so it can be
-// made again after the GL context is lost.
+// made again after the GL context is lost; or a region: a rectangle of such a texture (a sheet page).
 #pragma once
 
 #include <functional>
@@ -24,38 +24,55 @@ public:
     static RefPtr<Texture> createFromImage(const Image& image, float density, Reloader reloader = {});
     // Blank (transparent) texture with a framebuffer to draw into.
     static RefPtr<Texture> createRenderTarget(int widthPixels, int heightPixels, float density);
+    // The pixels x, y (from the page's top-left), width x height of `page`, drawn from the page's GL
+    // texture so sprites of one page batch together. `source` names the file the picture would
+    // have as a loose one. Null, with one log line, when the rectangle is empty or leaves the page.
+    static RefPtr<Texture> createRegion(RefPtr<Texture> page, int x, int y, int width, int height,
+                                        std::string source);
 
-    GLuint id() const { return id_; }
+    // The page's name for a region; a region follows its page through reloads.
+    GLuint id() const { return page_ ? page_->id_ : id_; }
     // Zero unless this is a render target.
     GLuint framebuffer() const { return framebuffer_; }
     bool isRenderTarget() const { return renderTarget_; }
+    bool isRegion() const { return bool(page_); }
+    // The texture holding the pixels: the page of a region, else itself.
+    Texture* page() { return page_ ? page_.get() : this; }
     Size pixelSize() const { return {float(width_), float(height_)}; }
     // Pixels divided by the density the texture was loaded at.
     Size size() const { return Size{float(width_), float(height_)} / density_; }
     float density() const { return density_; }
     // The file it was loaded from, or "none".
     const std::string& source() const { return source_; }
+    // A point in points from this texture's top-left corner (y down) in the GL texture's 0..1
+    // coordinates: the only place texture space meets the page.
+    Vec2 textureCoordinate(Vec2 points) const;
 
-    // Linear filtering (the default) or nearest texel.
+    // Linear filtering (the default) or nearest texel; a region sets its page's.
     void setSmooth(bool smooth);
 
     // Makes the GL objects again in the current context. The old names died with the old
     // context, so they are forgotten rather than deleted. Render targets come back blank.
+    // A region owns no GL object: it reloads its page.
     bool reload();
-    // Every texture alive in the process, cached or not.
+    // Every texture alive in the process, cached or not (pages, not regions).
     static void reloadAllLive();
     static size_t liveCount();
     // Their pixels at 4 bytes each: the texture memory a benchmark reports.
     static size_t liveBytes();
 
 protected:
-    Texture();
+    // Regions are not counted as live: they own no GL object.
+    explicit Texture(RefPtr<Texture> page = nullptr);
     ~Texture() override;
 
 private:
     bool upload(const Image* image);
     void applyFilter() const;
 
+    RefPtr<Texture> page_;
+    // A region's top-left pixel in its page.
+    int pageX_ = 0, pageY_ = 0;
     GLuint id_ = 0;
     GLuint framebuffer_ = 0;
     int width_ = 0, height_ = 0;

@@ -131,12 +131,11 @@ std::string folderOf(std::string_view name) {
 // A picture always; when it is the dot, `fault` says why, unless the loader has already logged a
 // broken file.
 RefPtr<Texture> textureFor(const ParticleConfig& config, const std::string& plistName, std::string& fault) {
-    const FileUtils& files = FileUtils::instance();
     const std::string& file = config.textureFileName;
     if (!file.empty()) {
         // Pictures sit beside their list, or are named from the resource root.
         for (const std::string& candidate : {folderOf(plistName) + file, file}) {
-            if (!files.exists(candidate)) continue;
+            if (!TextureCache::instance().hasPicture(candidate)) continue;
             RefPtr<Texture> t = TextureCache::instance().textureForFile(candidate);
             return t ? t : softDotTexture();
         }
@@ -384,8 +383,11 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& toWorld) {
     const Affine worldToTarget = free ? nodeToWorldTransform().inverted().followedBy(toWorld) : Affine{};
     const float opacityScale = float(opacity()) / 255.f;
     QuadVertices quad;
-    static constexpr float kUV[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (int i = 0; i < 4; ++i) quad[i].u = kUV[i][0], quad[i].v = kUV[i][1];
+    // The whole picture, which may be a region of a sheet page.
+    const Vec2 tl = texture_->textureCoordinate({0, 0});
+    const Vec2 br = texture_->textureCoordinate({texture_->size().width, texture_->size().height});
+    const float uv[4][2] = {{tl.x, br.y}, {br.x, br.y}, {tl.x, tl.y}, {br.x, tl.y}};
+    for (int i = 0; i < 4; ++i) quad[i].u = uv[i][0], quad[i].v = uv[i][1];
     for (const Particle& p : particles_) {
         const Affine frame = free ? p.birth.followedBy(worldToTarget) : toWorld;
         const Affine turn = Affine::rotation(p.rotation);

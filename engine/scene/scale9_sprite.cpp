@@ -56,13 +56,13 @@ void Scale9Sprite::setContentSize(Size size) {
 // A point of the upright picture (points, y down from its top-left) to texture coordinates.
 void Scale9Sprite::textureCoordinate(Vec2 p, float out[2]) const {
     const Rect r = frame_->rect();
-    const Size tex = frame_->texture()->size();
     // A rotated frame lies turned clockwise in the sheet: the picture's top-left corner is at
     // the sheet rectangle's top-right.
     const Vec2 sheet = frame_->isRotated() ? Vec2{r.origin.x + r.size.height - p.y, r.origin.y + p.x}
                                            : Vec2{r.origin.x + p.x, r.origin.y + p.y};
-    out[0] = sheet.x / tex.width;
-    out[1] = sheet.y / tex.height;
+    const Vec2 uv = frame_->texture()->textureCoordinate(sheet);
+    out[0] = uv.x;
+    out[1] = uv.y;
 }
 
 void Scale9Sprite::rebuild() {

@@ -117,12 +117,12 @@ void Sprite::setFlipY(bool flip) {
 // Corner order everywhere: bottom-left, bottom-right, top-left, top-right.
 void Sprite::updateCorners() {
     cornersDirty_ = false;
-    const Size tex = texture_->size();
     const float w = rect_.size.width, h = rect_.size.height;
     // A rotated picture lies turned clockwise in the sheet, h wide and w tall.
     const float sheetW = rotated_ ? h : w, sheetH = rotated_ ? w : h;
-    const float u0 = rect_.origin.x / tex.width, u1 = (rect_.origin.x + sheetW) / tex.width;
-    const float v0 = rect_.origin.y / tex.height, v1 = (rect_.origin.y + sheetH) / tex.height;
+    const Vec2 topLeft = texture_->textureCoordinate(rect_.origin);
+    const Vec2 bottomRight = texture_->textureCoordinate(rect_.origin + Vec2{sheetW, sheetH});
+    const float u0 = topLeft.x, u1 = bottomRight.x, v0 = topLeft.y, v1 = bottomRight.y;
     using UV = std::pair<float, float>;
     UV bl{u0, v1}, br{u1, v1}, tl{u0, v0}, tr{u1, v0};
     if (rotated_) {

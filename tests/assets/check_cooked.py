@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every manifest entry was cooked: pictures at 1x, 2x and 3x with the manifest's
-size, sounds that sox can read with a sensible length, and the text, particle and font files."""
+size, each as a loose file or as a place on a sheet page listed in the density's sheets.tsv
+(inside a page that exists, and then not also loose), sounds that sox can read with a sensible length, and the text, particle and font files."""
 import argparse
 import os
 import subprocess
@@ -16,6 +17,37 @@ import pngsize  # noqa: E402
 SOUND_LENGTHS = {"game.mp3": (30, 60), "penshui.mp3": (2.8, 3.3), "jixiesheng.mp3": (0.8, 1.3)}
 
 
+def read_index(res, density, faults):
+    """name -> [(w, h)] of the density's sheet index, checking every place lies on its page."""
+    path = os.path.join(res, f"{density}x", cook.SHEETS_FILE)
+    places, pages = {}, {}
+    if not os.path.exists(path):
+        return places
+    with open(path, encoding="utf-8") as f:
+        for ln, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            cols = line.rstrip("\n").split("\t")
+            where = f"{density}x/{cook.SHEETS_FILE}:{ln}"
+            if len(cols) != 6 or not all(c.isdigit() for c in cols[2:]):
+                faults.append(f"{where}: not 'name, page, x, y, width, height'")
+                continue
+            name, page = cols[0], cols[1]
+            x, y, w, h = (int(c) for c in cols[2:])
+            if page not in pages:
+                pp = os.path.join(res, f"{density}x", page)
+                pages[page] = pngsize.size(pp) if os.path.exists(pp) else None
+            if pages[page] is None:
+                faults.append(f"{where}: page {page} missing")
+                continue
+            pw, ph = pages[page]
+            if x + w > pw or y + h > ph or w <= 0 or h <= 0:
+                faults.append(f"{where}: {name} at {x},{y} {w}x{h} leaves its {pw}x{ph} page")
+                continue
+            places.setdefault(name, []).append((w, h))
+    return places
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--assets", required=True)
@@ -23,14 +55,24 @@ def main():
     a = ap.parse_args()
     man = manifest.load(os.path.join(a.assets, "manifest.tsv"))
     faults = []
+    index = {d: read_index(a.res, d, faults) for d in cook.DENSITIES}
     for e in man.entries:
         if e.kind == "picture":
             for d in cook.DENSITIES:
+                want = (e.w * d, e.h * d)
                 p = os.path.join(a.res, f"{d}x", e.name)
-                if not os.path.exists(p):
-                    faults.append(f"{d}x/{e.name}: not cooked")
+                places = index[d].get(e.name, [])
+                if places and os.path.exists(p):
+                    faults.append(f"{d}x/{e.name}: loose file left beside its sheet")
+                for got in places:
+                    if got != want:
+                        faults.append(f"{d}x/{e.name}: {got[0]}x{got[1]} px on its sheet, manifest {want[0]}x{want[1]}")
+                if places:
                     continue
-                got, want = pngsize.size(p), (e.w * d, e.h * d)
+                if not os.path.exists(p):
+                    faults.append(f"{d}x/{e.name}: not cooked (no file, not in {d}x/{cook.SHEETS_FILE})")
+                    continue
+                got = pngsize.size(p)
                 if got != want:
                     faults.append(f"{d}x/{e.name}: {got[0]}x{got[1]} px, manifest {want[0]}x{want[1]}")
             continue

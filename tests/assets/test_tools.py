@@ -1,6 +1,6 @@
 """Tests of the cooking tools on small fixtures: the sheet packer's output, the cooker's handling
 of bad sources (message naming the file, non-zero exit, nothing half-written) and incrementality,
-and the reading of text files the way the game reads them."""
+sprite-sheet pages (placement, extruded gutters, the index, pictures leaving res/), and the reading of text files the way the game reads them."""
 import os
 import re
 import shutil
@@ -16,6 +16,7 @@ TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "to
 sys.path.insert(0, TOOLS)
 import cook  # noqa: E402
 import pack_sheet  # noqa: E402
+import sheets  # noqa: E402
 
 
 def svg(w, h, color):
@@ -126,7 +127,7 @@ class PackerTest(unittest.TestCase):
             self.assertEqual(os.listdir(os.path.dirname(out)) if os.path.isdir(os.path.dirname(out)) else [], [])
 
 
-class CookTest(unittest.TestCase):
+class CookFixture(unittest.TestCase):
     """Runs the cooker on a two-picture fixture, as the build does."""
 
     def setUp(self):
@@ -165,6 +166,8 @@ class CookTest(unittest.TestCase):
     def leftovers(self):
         return [os.path.join(r, f) for r, _, fs in os.walk(self.res) for f in fs if ".tmp" in f]
 
+
+class CookTest(CookFixture):
     def test_incremental(self):
         code, out = self.cook()
         self.assertEqual(code, 0, out)
@@ -213,6 +216,155 @@ class CookTest(unittest.TestCase):
         self.assertNotEqual(code, 0)
         self.assertIn("manifest.tsv:", out)
         self.assertIn("10by20", out)
+
+
+class SheetPlacementTest(unittest.TestCase):
+    def check_pages(self, sizes, pages, max_side):
+        seen = set()
+        for w, h, placed in pages:
+            self.assertLessEqual(max(w, h), max_side)
+            boxes = []
+            for i, (x, y) in placed.items():
+                seen.add(i)
+                # The picture and its gutter lie on the page.
+                box = (x - sheets.GUTTER, y - sheets.GUTTER, sizes[i][0] + 2 * sheets.GUTTER, sizes[i][1] + 2 * sheets.GUTTER)
+                self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[0] + box[2] <= w and box[1] + box[3] <= h, box)
+                for o in boxes:
+                    self.assertTrue(box[0] + box[2] <= o[0] or o[0] + o[2] <= box[0] or
+                                    box[1] + box[3] <= o[1] or o[1] + o[3] <= box[1], (box, o))
+                boxes.append(box)
+        self.assertEqual(seen, set(range(len(sizes))))
+
+    def test_pictures_never_overlap_and_pages_stay_small(self):
+        cases = [
+            ("one", [(10, 10)], 64, 1),
+            ("a row of equals", [(12, 12)] * 9, 64, 1),
+            ("mixed", [(40, 8), (8, 40), (20, 20), (3, 50), (50, 3), (16, 16), (1, 1)], 128, 1),
+            ("too many for one page", [(28, 28)] * 10, 64, 3),
+            ("exactly a page", [(60, 60)], 64, 1),
+        ]
+        for label, sizes, max_side, page_count in cases:
+            with self.subTest(label):
+                pages = sheets.place(sizes, max_side=max_side)
+                self.check_pages(sizes, pages, max_side)
+                self.assertEqual(len(pages), page_count)
+
+    def test_a_page_is_tight_not_a_power_of_two(self):
+        (w, h, _), = sheets.place([(100, 60)], max_side=2048)
+        self.assertEqual((w, h), (104, 64))
+
+    def test_a_picture_bigger_than_a_page_is_refused(self):
+        with self.assertRaises(sheets.SheetError) as e:
+            sheets.place([(10, 10), (61, 10)], max_side=64)
+        self.assertEqual(e.exception.picture, 1)
+
+    def test_edges_are_extruded_into_the_gutter(self):
+        # A 2 x 2 picture: red, green / blue, white; its neighbour is black.
+        px = bytes([255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255])
+        g = sheets.GUTTER
+        width, height = 2 * (2 + 2 * g), 2 + 2 * g
+        page = sheets.compose(width, height, [(g, g, 2, 2, px), (2 + 3 * g, g, 2, 2, bytes(16))])
+
+        def at(x, y):
+            return tuple(page[(y * width + x) * 4:(y * width + x) * 4 + 4])
+        red, green, blue, white = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+        cases = [((0, 0), red), ((g - 1, g), red), ((g + 1, 0), green), ((2 * g + 1, g + 1), white),
+                 ((0, height - 1), blue), ((2 * g + 1, height - 1), white), ((2 * g + 2, 0), (0, 0, 0, 0))]
+        for (x, y), want in cases:
+            self.assertEqual(at(x, y), want, (x, y))
+
+
+class SheetListTest(unittest.TestCase):
+    def load(self, text, names=("a.png", "b.png", "c1.png", "c2.png")):
+        fd, path = tempfile.mkstemp(suffix=".tsv")
+        with os.fdopen(fd, "w") as f:
+            f.write(text)
+        try:
+            return sheets.load(path, list(names))
+        finally:
+            os.remove(path)
+
+    def test_globs_and_lines_gather_pictures(self):
+        got = self.load("# comment\nfirst\ta.png c*.png\nsecond\tb.png\nfirst\tb.png\n")
+        self.assertEqual([(s.name, s.pictures) for s in got],
+                         [("first", ["a.png", "c1.png", "c2.png", "b.png"]), ("second", ["b.png"])])
+
+    def test_bad_lines_name_the_line(self):
+        cases = [
+            ("no pictures", "s\t\n", ":1:"),
+            ("no tab", "s a.png\n", ":1:"),
+            ("typo", "# x\ns\ta.png d*.png\n", ":2: 'd*.png' matches no picture"),
+            ("bad sheet name", "../s\ta.png\n", ":1: sheet name"),
+            ("sheet over a picture", "c1\ta.png\nc\tb.png\n", "would overwrite the picture 'c1.png'"),
+        ]
+        for label, text, want in cases:
+            with self.subTest(label):
+                with self.assertRaises(sheets.SheetError) as e:
+                    self.load(text, names=("a.png", "b.png", "c1.png", "c-2.png"))
+                self.assertIn(want, str(e.exception))
+
+
+class CookSheetsTest(CookFixture):
+    """The cooker with a sheets.tsv that puts both fixture pictures on one sheet."""
+
+    def setUp(self):
+        super().setUp()
+        self.write_sheets("pair\ta.png b.png\n")
+
+    def write_sheets(self, text):
+        with open(os.path.join(self.assets, "sheets.tsv"), "w") as f:
+            f.write(text)
+
+    def packed(self, out):
+        return int(re.search(r"pages: .*, (\d+) packed", out).group(1))
+
+    def index(self, d):
+        with open(os.path.join(self.res, f"{d}x", "sheets.tsv")) as f:
+            return {c[0]: (c[1], *map(int, c[2:])) for c in (l.rstrip("\n").split("\t") for l in f if not l.startswith("#"))}
+
+    def test_pictures_go_on_pages_listed_in_the_index(self):
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        for d in (1, 2, 3):
+            self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", "a.png")))
+            idx = self.index(d)
+            self.assertEqual({n: v[0] for n, v in idx.items()}, {"a.png": "pair.png", "b.png": "pair.png"})
+            self.assertEqual(idx["a.png"][3:], (10 * d, 20 * d))
+            rows = read_rgba(os.path.join(self.res, f"{d}x", "pair.png"))
+            for name, colour in (("a.png", (255, 0, 0, 255)), ("b.png", (0, 255, 0, 255))):
+                _, x, y, w, h = idx[name]
+                # Corners of the picture and the gutter just outside it are its own colour.
+                for px, py in ((x, y), (x + w - 1, y + h - 1), (x - 1, y - 1), (x + w + 1, y + h + 1)):
+                    self.assertEqual(tuple(rows[py][px * 4:px * 4 + 4]), colour, (d, name, px, py))
+        self.assertEqual(self.leftovers(), [])
+
+    def test_pages_are_incremental(self):
+        code, out = self.cook()
+        self.assertEqual((code, self.packed(out)), (0, 3), out)
+        code, out = self.cook()
+        self.assertEqual((code, self.packed(out)), (0, 0), out)
+        self.write("b", svg(16, 16, "#00f"))
+        code, out = self.cook()
+        self.assertEqual((code, self.packed(out)), (0, 3), out)
+        os.remove(os.path.join(self.res, "2x", "pair.png"))
+        code, out = self.cook()
+        self.assertEqual((code, self.packed(out)), (0, 1), out)
+
+    def test_a_picture_taken_off_its_sheet_is_loose_again(self):
+        self.assertEqual(self.cook()[0], 0)
+        self.write_sheets("single\tb.png\n")
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        for d in (1, 2, 3):
+            self.assertTrue(os.path.exists(os.path.join(self.res, f"{d}x", "a.png")))
+            self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", "pair.png")), "dropped sheet's page left")
+            self.assertEqual(set(self.index(d)), {"b.png"})
+
+    def test_bad_sheet_list_fails_naming_it(self):
+        self.write_sheets("pair\ta.png z*.png\n")
+        code, out = self.cook()
+        self.assertNotEqual(code, 0)
+        self.assertIn("sheets.tsv:1", out)
 
 
 class TextKeysTest(unittest.TestCase):

@@ -20,6 +20,8 @@ public:
 
     // Loads a PNG by full path; premultiplied on load. Null, with one log line, on failure.
     static RefPtr<Texture> createFromFile(const std::string& path, float density);
+    // The same for a file already decoded (on a loader's thread): only the upload happens here.
+    static RefPtr<Texture> createFromDecodedFile(const std::string& path, const Image& image, float density);
     // Premultiplies the pixels first unless the image says they are.
     static RefPtr<Texture> createFromImage(const Image& image, float density, Reloader reloader = {});
     // Blank (transparent) texture with a framebuffer to draw into.

@@ -1,22 +1,87 @@
-// The texture cache: load once per name, drop when unused.
+// The texture cache: load once per name, drop when unused; prefetched pictures are decoded on
+// the loader's worker and uploaded at the ends of frames.
 #include "engine/render/texture_cache.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/app/file_utils.h"
+#include "engine/core/log.h"
 
 namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
 
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;
 }
 
-RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
-    if (RefPtr<Texture> t = cachedTexture(name)) return t;
+std::string TextureCache::resolve(std::string_view name, bool quiet) const {
     const FileUtils& files = FileUtils::instance();
-    const std::string path = files.fullPath(name);
+    return quiet ? files.findPath(name) : files.fullPath(name);
+}
+
+void TextureCache::tell(std::string_view name, TextureLoad how) const {
+    if (observer_) observer_(name, how);
+}
+
+RefPtr<Texture> TextureCache::add(const std::string& name, const TextureLoader::Result& decoded) {
+    if (!decoded.image) {
+        logWarning("%s", decoded.error.c_str());
+        failed_.insert(name);
+        return nullptr;
+    }
+    RefPtr<Texture> t =
+        Texture::createFromDecodedFile(decoded.path, *decoded.image, float(FileUtils::instance().density()));
+    if (t) textures_.emplace(name, t);
+    return t;
+}
+
+RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
+    const std::string key(name);
+    if (RefPtr<Texture> t = cachedTexture(key)) {
+        if (pinned_.erase(key)) {
+            ++stats_.prefetchedUses;
+            tell(key, TextureLoad::Prefetched);
+        }
+        return t;
+    }
+    // Its decode failed and was reported with the set it came in.
+    if (failed_.count(key)) return nullptr;
+    const std::string path = resolve(name, false);
     if (path.empty()) return nullptr;
-    RefPtr<Texture> t = Texture::createFromFile(path, float(files.density()));
-    if (t) textures_.emplace(std::string(name), t);
+    pinned_.erase(key);
+    std::erase_if(awaiting_, [&](const auto& entry) { return entry.first == key; });
+
+    if (std::optional<TextureLoader::Result> ready = loader_.take(path)) {
+        ++stats_.prefetchedUses;
+        tell(key, TextureLoad::Prefetched);
+        return add(key, *ready);
+    }
+    const auto start = Clock::now();
+    if (std::optional<TextureLoader::Result> decoded = loader_.wait(path)) {
+        const TextureLoad how = decoded->byWorker ? TextureLoad::Waited : TextureLoad::Synchronous;
+        if (decoded->byWorker) {
+            ++stats_.waitedDecodes;
+            stats_.waitMs += msSince(start);
+        } else {
+            ++stats_.synchronousDecodes;
+        }
+        tell(key, how);
+        return add(key, *decoded);
+    }
+    ++stats_.synchronousDecodes;
+    tell(key, TextureLoad::Synchronous);
+    RefPtr<Texture> t = Texture::createFromFile(path, float(FileUtils::instance().density()));
+    if (t) textures_.emplace(key, t);
     return t;
 }
 
@@ -25,11 +90,64 @@ RefPtr<Texture> TextureCache::cachedTexture(std::string_view name) const {
     return it == textures_.end() ? nullptr : it->second;
 }
 
-void TextureCache::removeUnused() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->refCount() == 1; });
+void TextureCache::prefetch(std::span<const std::string> names) {
+    pinned_.clear();
+    awaiting_.clear();
+    failed_.clear();
+    for (const std::string& name : names) {
+        if (!pinned_.insert(name).second) continue;
+        if (textures_.count(name)) continue;
+        std::string path = resolve(name, true);
+        if (path.empty()) {
+            pinned_.erase(name);
+            continue;
+        }
+        awaiting_.emplace_back(name, std::move(path));
+    }
+    // Decodes of the replaced set that are no longer wanted would only hold memory.
+    loader_.retainOnly([this](const std::string& path) {
+        return std::any_of(awaiting_.begin(), awaiting_.end(), [&](const auto& entry) { return entry.second == path; });
+    });
+    for (const auto& entry : awaiting_) loader_.request(entry.second);
 }
 
-void TextureCache::removeAll() { textures_.clear(); }
+void TextureCache::uploadPrefetched() {
+    stats_.lastUploadMs = 0;
+    if (awaiting_.empty()) return;
+    const auto start = Clock::now();
+    long pixels = 0;
+    while (pixels < kUploadPixelsPerFrame) {
+        std::optional<TextureLoader::Result> decoded = loader_.takeAny();
+        if (!decoded) break;
+        const auto it = std::find_if(awaiting_.begin(), awaiting_.end(),
+                                     [&](const auto& entry) { return entry.second == decoded->path; });
+        if (it == awaiting_.end()) continue;
+        const std::string name = std::move(it->first);
+        awaiting_.erase(it);
+        if (!add(name, *decoded)) {
+            pinned_.erase(name);
+            continue;
+        }
+        ++stats_.uploads;
+        pixels += long(decoded->image->width) * decoded->image->height;
+    }
+    if (pixels == 0) return;
+    stats_.lastUploadMs = msSince(start);
+    stats_.uploadMs += stats_.lastUploadMs;
+}
+
+void TextureCache::removeUnused() {
+    std::erase_if(textures_,
+                  [this](const auto& entry) { return entry.second->refCount() == 1 && !pinned_.count(entry.first); });
+}
+
+void TextureCache::removeAll() {
+    loader_.stop();
+    textures_.clear();
+    pinned_.clear();
+    awaiting_.clear();
+    failed_.clear();
+}
 
 void TextureCache::reloadAll() { Texture::reloadAllLive(); }
 

@@ -1,33 +1,93 @@
-// Textures shared by resource name: every sprite of one picture uses one GL texture.
+// Textures shared by resource name: every sprite of one picture uses one GL texture. Pictures
+// the next screen will need can be decoded ahead on a worker and uploaded between frames.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_loader.h"
 
 namespace engine {
+
+// How textureForFile came by a texture it did not have.
+enum class TextureLoad {
+    Prefetched,   // uploaded ahead, or its decode had finished on the worker
+    Waited,       // its decode was under way on the worker: the frame waited for it
+    Synchronous,  // decoded on the main thread, in the frame that asked
+};
+
+struct TextureCacheStats {
+    int synchronousDecodes = 0;
+    int waitedDecodes = 0;
+    double waitMs = 0;
+    int prefetchedUses = 0;
+    int uploads = 0;
+    double uploadMs = 0;
+    // The time uploadPrefetched spent in its last call (the bench's per-frame upload column).
+    double lastUploadMs = 0;
+};
 
 class TextureCache {
 public:
     static TextureCache& instance();
 
     // Found through FileUtils at its density. Null, with one log line, when missing or unreadable.
+    // A prefetched picture is taken as it is, or waited for, never decoded a second time.
     RefPtr<Texture> textureForFile(std::string_view name);
     // Already loaded under this name, or null; loads nothing.
     RefPtr<Texture> cachedTexture(std::string_view name) const;
-    // Drops textures nothing else holds.
+
+    // The pictures the next screens will need: decoded on the loader's worker, uploaded a few
+    // a frame by uploadPrefetched. They survive removeUnused until used once or until the next
+    // prefetch replaces this set (whose unused pictures are then no longer kept). Names missing
+    // from the resources are skipped quietly; textureForFile reports them when asked for.
+    void prefetch(std::span<const std::string> names);
+    // Uploads finished decodes of the prefetched set within a small budget per call. The
+    // director calls it once a frame, after drawing.
+    void uploadPrefetched();
+    // Told of each texture textureForFile hands out for the first time, and how it came by it.
+    using LoadObserver = std::function<void(std::string_view name, TextureLoad how)>;
+    void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+    const TextureCacheStats& stats() const { return stats_; }
+    void resetStats() { stats_ = {}; }
+
+    // Drops textures nothing else holds, except prefetched ones not used yet.
     void removeUnused();
-    // Forgets every texture; those still held elsewhere stay alive.
+    // Forgets every texture and the prefetched set, and stops the loader's worker; textures still
+    // held elsewhere stay alive.
     void removeAll();
     // After a lost context: every live texture, cached or not, is made again.
     void reloadAll();
     size_t count() const { return textures_.size(); }
 
+    // Pixels uploaded per uploadPrefetched call: one picture at least, more while they are small.
+    static constexpr int kUploadPixelsPerFrame = 640 * 960;
+
 private:
+    // Name to file: the one place a picture's name is resolved. Empty when there is none (logged
+    // unless quiet).
+    std::string resolve(std::string_view name, bool quiet) const;
+    RefPtr<Texture> add(const std::string& name, const TextureLoader::Result& decoded);
+    void tell(std::string_view name, TextureLoad how) const;
+
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    // The prefetched set: names kept through removeUnused until used, and those still waiting
+    // for an upload, first needed first, with their files.
+    std::unordered_set<std::string> pinned_;
+    std::vector<std::pair<std::string, std::string>> awaiting_;
+    // Names of the set whose decode failed (already logged): not tried again until the next set.
+    std::unordered_set<std::string> failed_;
+    TextureLoader loader_;
+    LoadObserver observer_;
+    TextureCacheStats stats_;
 };
 
 }  // namespace engine

@@ -48,7 +48,7 @@ RefPtr<Texture> TextureCache::add(const std::string& name, const TextureLoader::
 RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
     const std::string key(name);
     if (RefPtr<Texture> t = cachedTexture(key)) {
-        if (pinned_.erase(key)) {
+        if (fresh_.erase(key)) {
             ++stats_.prefetchedUses;
             tell(key, TextureLoad::Prefetched);
         }
@@ -58,7 +58,6 @@ RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
     if (failed_.count(key)) return nullptr;
     const std::string path = resolve(name, false);
     if (path.empty()) return nullptr;
-    pinned_.erase(key);
     std::erase_if(awaiting_, [&](const auto& entry) { return entry.first == key; });
 
     if (std::optional<TextureLoader::Result> ready = loader_.take(path)) {
@@ -68,14 +67,13 @@ RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
     }
     const auto start = Clock::now();
     if (std::optional<TextureLoader::Result> decoded = loader_.wait(path)) {
-        const TextureLoad how = decoded->byWorker ? TextureLoad::Waited : TextureLoad::Synchronous;
         if (decoded->byWorker) {
             ++stats_.waitedDecodes;
             stats_.waitMs += msSince(start);
         } else {
             ++stats_.synchronousDecodes;
         }
-        tell(key, how);
+        tell(key, decoded->byWorker ? TextureLoad::Waited : TextureLoad::Hurried);
         return add(key, *decoded);
     }
     ++stats_.synchronousDecodes;
@@ -91,6 +89,7 @@ RefPtr<Texture> TextureCache::cachedTexture(std::string_view name) const {
 }
 
 void TextureCache::prefetch(std::span<const std::string> names) {
+    std::unordered_set<std::string> old = std::move(pinned_);
     pinned_.clear();
     awaiting_.clear();
     failed_.clear();
@@ -104,7 +103,11 @@ void TextureCache::prefetch(std::span<const std::string> names) {
         }
         awaiting_.emplace_back(name, std::move(path));
     }
-    // Decodes of the replaced set that are no longer wanted would only hold memory.
+    // The old set's pictures that nothing uses and nothing will would only hold memory.
+    std::erase_if(textures_, [&](const auto& entry) {
+        return entry.second->refCount() == 1 && old.count(entry.first) && !pinned_.count(entry.first);
+    });
+    std::erase_if(fresh_, [&](const std::string& name) { return !pinned_.count(name); });
     loader_.retainOnly([this](const std::string& path) {
         return std::any_of(awaiting_.begin(), awaiting_.end(), [&](const auto& entry) { return entry.second == path; });
     });
@@ -128,6 +131,7 @@ void TextureCache::uploadPrefetched() {
             pinned_.erase(name);
             continue;
         }
+        fresh_.insert(name);
         ++stats_.uploads;
         pixels += long(decoded->image->width) * decoded->image->height;
     }
@@ -145,6 +149,7 @@ void TextureCache::removeAll() {
     loader_.stop();
     textures_.clear();
     pinned_.clear();
+    fresh_.clear();
     awaiting_.clear();
     failed_.clear();
 }

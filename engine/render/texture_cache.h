@@ -17,14 +17,16 @@
 
 namespace engine {
 
-// How textureForFile came by a texture it did not have.
+// How textureForFile came by a texture it did not hand out before.
 enum class TextureLoad {
     Prefetched,   // uploaded ahead, or its decode had finished on the worker
     Waited,       // its decode was under way on the worker: the frame waited for it
-    Synchronous,  // decoded on the main thread, in the frame that asked
+    Hurried,      // prefetched but still queued: decoded at once on the main thread
+    Synchronous,  // not prefetched: decoded on the main thread, in the frame that asked
 };
 
 struct TextureCacheStats {
+    // Decodes on the main thread inside textureForFile (hurried ones included).
     int synchronousDecodes = 0;
     int waitedDecodes = 0;
     double waitMs = 0;
@@ -45,11 +47,14 @@ public:
     // Already loaded under this name, or null; loads nothing.
     RefPtr<Texture> cachedTexture(std::string_view name) const;
 
-    // The pictures the next screens will need: decoded on the loader's worker, uploaded a few
-    // a frame by uploadPrefetched. They survive removeUnused until used once or until the next
-    // prefetch replaces this set (whose unused pictures are then no longer kept). Names missing
-    // from the resources are skipped quietly; textureForFile reports them when asked for.
+    // The pictures the screens to come will need: decoded on the loader's worker, uploaded a
+    // few a frame by uploadPrefetched. The set's pictures, loaded already or not, survive
+    // removeUnused until the next prefetch replaces the set; then those of the old set that
+    // nothing holds and the new set does not name are dropped at once. Names missing from the
+    // resources are skipped quietly; textureForFile reports them when asked for.
     void prefetch(std::span<const std::string> names);
+    // Decodes of the set still queued or under way on the worker.
+    size_t prefetchDecodesPending() const { return loader_.pendingCount(); }
     // Uploads finished decodes of the prefetched set within a small budget per call. The
     // director calls it once a frame, after drawing.
     void uploadPrefetched();
@@ -59,7 +64,7 @@ public:
     const TextureCacheStats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
 
-    // Drops textures nothing else holds, except prefetched ones not used yet.
+    // Drops textures nothing else holds, except those of the prefetched set.
     void removeUnused();
     // Forgets every texture and the prefetched set, and stops the loader's worker; textures still
     // held elsewhere stay alive.
@@ -79,9 +84,10 @@ private:
     void tell(std::string_view name, TextureLoad how) const;
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
-    // The prefetched set: names kept through removeUnused until used, and those still waiting
-    // for an upload, first needed first, with their files.
+    // The prefetched set: names kept through removeUnused; those uploaded ahead and not handed
+    // out yet; those still waiting for an upload, first needed first, with their files.
     std::unordered_set<std::string> pinned_;
+    std::unordered_set<std::string> fresh_;
     std::vector<std::pair<std::string, std::string>> awaiting_;
     // Names of the set whose decode failed (already logged): not tried again until the next set.
     std::unordered_set<std::string> failed_;

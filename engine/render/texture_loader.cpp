@@ -138,6 +138,11 @@ void TextureLoader::stop() {
     finished_.clear();
 }
 
+size_t TextureLoader::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + !running_.empty();
+}
+
 size_t TextureLoader::workerDecodes() const {
     std::lock_guard lock(mutex_);
     return workerDecodes_;

@@ -53,6 +53,8 @@ public:
     // are forgotten. A later request starts the worker again.
     void stop();
 
+    // Paths queued or under way.
+    size_t pendingCount() const;
     // Decodes made on the worker so far.
     size_t workerDecodes() const;
 

@@ -1,5 +1,5 @@
-// Pictures decoded ahead for the next screen: used without a second decode, kept through one
-// clean-up until used, dropped when the next set replaces them, uploaded within the budget.
+// Pictures decoded ahead for the next screen: used without a second decode, kept through the
+// clean-ups until the next set replaces them, then dropped, uploaded within the budget.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,8 +107,9 @@ TEST_F(PrefetchTest, APictureAskedForBeforeItsUploadIsNeverDecodedTwice) {
     EXPECT_EQ(cache().stats().uploads, 0);
 }
 
-TEST_F(PrefetchTest, PrefetchedPicturesSurviveCleanUpUntilUsedOrReplaced) {
-    for (const char* name : {"a.png", "b.png", "c.png"}) writePNG(name, quadrants(4, 4));
+TEST_F(PrefetchTest, PrefetchedPicturesSurviveCleanUpUntilReplaced) {
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) writePNG(name, quadrants(4, 4));
+    RefPtr<Texture> held = cache().textureForFile("d.png");
     prefetch({"a.png", "b.png"});
     uploadUntil(2);
     // The next screen's clean-up runs before it asks for its pictures.
@@ -116,25 +117,30 @@ TEST_F(PrefetchTest, PrefetchedPicturesSurviveCleanUpUntilUsedOrReplaced) {
     ASSERT_TRUE(cache().cachedTexture("a.png"));
     ASSERT_TRUE(cache().cachedTexture("b.png"));
 
-    // Used once and let go: an ordinary texture again.
+    // Used once and let go, it is still kept: the screen after may show it again (a face's
+    // moods come and go on every examination).
     cache().textureForFile("a.png");
     cache().removeUnused();
-    EXPECT_FALSE(cache().cachedTexture("a.png"));
+    EXPECT_TRUE(cache().cachedTexture("a.png"));
 
-    // A new set lets the old one's unused pictures go; one in both sets stays.
+    // A new set drops the old one's pictures nothing holds; one in both sets stays, and so does
+    // a picture in use that was never in a set.
     prefetch({"b.png", "c.png"});
+    EXPECT_FALSE(cache().cachedTexture("a.png"));
+    EXPECT_TRUE(cache().cachedTexture("b.png"));
     uploadUntil(3);
     cache().removeUnused();
-    EXPECT_TRUE(cache().cachedTexture("b.png"));
     EXPECT_TRUE(cache().cachedTexture("c.png"));
-    prefetch({"c.png"});
-    cache().removeUnused();
+    EXPECT_TRUE(cache().cachedTexture("d.png"));
+    RefPtr<Texture> c = cache().textureForFile("c.png");
+    prefetch({});
     EXPECT_FALSE(cache().cachedTexture("b.png"));
     EXPECT_TRUE(cache().cachedTexture("c.png"));
-    prefetch({});
+    c.reset();
+    held.reset();
     cache().removeUnused();
     EXPECT_EQ(cache().count(), 0u);
-    EXPECT_EQ(cache().stats().synchronousDecodes, 0);
+    EXPECT_EQ(cache().stats().synchronousDecodes, 1);
 }
 
 TEST_F(PrefetchTest, ABrokenPrefetchedPictureIsReportedOnce) {

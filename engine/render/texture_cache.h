@@ -74,7 +74,9 @@ public:
     size_t count() const { return textures_.size(); }
 
     // Pixels uploaded per uploadPrefetched call: one picture at least, more while they are small.
-    static constexpr int kUploadPixelsPerFrame = 640 * 960;
+    // On llvmpipe a 640 x 960 upload costs about 7 ms, nearly all of it the storage allocation
+    // (an upload without pixels costs the same), so strips would not make it cheaper.
+    static constexpr int kUploadPixelsPerFrame = 512 * 512;
 
 private:
     // Name to file: the one place a picture's name is resolved. Empty when there is none (logged

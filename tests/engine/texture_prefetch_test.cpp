@@ -158,7 +158,7 @@ TEST_F(PrefetchTest, ABrokenPrefetchedPictureIsReportedOnce) {
 TEST_F(PrefetchTest, UploadsStayWithinTheBudgetPerFrame) {
     // Full-screen pictures go up one a frame; small ones share a frame.
     const int side = 800;
-    static_assert(800 * 800 >= TextureCache::kUploadPixelsPerFrame / 2);
+    static_assert(side * side * 2 >= TextureCache::kUploadPixelsPerFrame);
     std::vector<std::string> big, small;
     for (int i = 0; i < 3; ++i) {
         big.push_back("big" + std::to_string(i) + ".png");

@@ -93,16 +93,20 @@ double percentile(std::vector<double> v, double p) {
 
 // One screen's frames in one pass.
 struct Frames {
-    std::vector<double> logic, update, draw, whole, calls;
+    std::vector<double> logic, update, draw, whole, calls, upload;
+    // Pictures decoded on the main thread (not ready from the loader's worker).
+    int mainThreadDecodes = 0;
     size_t textureBytes = 0;
     double residentMb = 0, heapMb = 0;
-    void add(const FrameStats& s) {
+    void add(const FrameStats& s, const TextureCacheStats& textures, int decodes) {
+        upload.push_back(textures.lastUploadMs);
+        mainThreadDecodes += decodes;
         residentMb = std::max(residentMb, ::residentMb());
         heapMb = std::max(heapMb, ::heapMb());
         logic.push_back(s.inputMs + s.updateMs);
         update.push_back(s.updateMs);
         draw.push_back(s.drawMs);
-        whole.push_back(s.inputMs + s.updateMs + s.drawMs);
+        whole.push_back(s.inputMs + s.updateMs + s.drawMs + textures.lastUploadMs);
         calls.push_back(s.drawCalls);
         textureBytes = std::max(textureBytes, Texture::liveBytes());
     }
@@ -130,13 +134,17 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass) {
         options.patient = patient;
         options.seed = seed;
         Autoplayer* player = nullptr;
+        int decodesSoFar = TextureCache::instance().stats().synchronousDecodes;
         options.afterFrame = [&] {
             if (!director.isAnimating()) return;
+            const TextureCacheStats& textures = TextureCache::instance().stats();
+            const int decodes = textures.synchronousDecodes - decodesSoFar;
+            decodesSoFar = textures.synchronousDecodes;
             // Frames between two screens (a transition) count towards the screen being left.
             std::string name = player->screenShowing();
             if (name.empty()) name = player->lastScreen().empty() ? "(launch)" : player->lastScreen();
-            pass.screen(name).add(director.lastFrameStats());
-            pass.all.add(director.lastFrameStats());
+            pass.screen(name).add(director.lastFrameStats(), textures, decodes);
+            pass.all.add(director.lastFrameStats(), textures, decodes);
         };
         Autoplayer autoplayer(options);
         player = &autoplayer;
@@ -147,14 +155,15 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass) {
 
 void printTable(const char* title, Pass& pass, bool rasterised) {
     std::printf("\n%s\n", title);
-    std::printf("| screen | frames | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | draw calls med / max | textures MB | resident / heap MB |\n",
+    std::printf("| screen | frames | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | upload p99 / max ms | main-thread decodes | draw calls med / max | textures MB | resident / heap MB |\n",
                 rasterised ? " (incl. rasteriser)" : " (CPU)");
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     auto row = [](const std::string& name, const Frames& f) {
-        std::printf("| %s | %zu | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.0f / %.0f | %.1f | %.0f / %.0f |\n", name.c_str(),
-                    f.logic.size(), percentile(f.logic, 0.5), percentile(f.logic, 0.99), percentile(f.logic, 1),
-                    percentile(f.update, 0.5), percentile(f.update, 0.99), percentile(f.draw, 0.5),
-                    percentile(f.draw, 0.99), percentile(f.calls, 0.5), percentile(f.calls, 1),
+        std::printf("| %s | %zu | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |\n",
+                    name.c_str(), f.logic.size(), percentile(f.logic, 0.5), percentile(f.logic, 0.99),
+                    percentile(f.logic, 1), percentile(f.update, 0.5), percentile(f.update, 0.99),
+                    percentile(f.draw, 0.5), percentile(f.draw, 0.99), percentile(f.upload, 0.99),
+                    percentile(f.upload, 1), f.mainThreadDecodes, percentile(f.calls, 0.5), percentile(f.calls, 1),
                     double(f.textureBytes) / (1024 * 1024), f.residentMb, f.heapMb);
     };
     for (const std::string& name : pass.order) row(name, pass.screens[name]);

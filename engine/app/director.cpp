@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/scene/render_texture.h"
 #include "engine/time/scheduler.h"
 
@@ -267,6 +268,9 @@ void Director::step(float dt) {
     if (next_) switchScene();
     stats_.updateMs = msSince(updateStart);
     if (drawing_) draw();
+    // Pictures decoded ahead for the next screens go to GL after the swap, a few a frame, so the
+    // frame that builds that screen finds them ready.
+    if (renderer_) TextureCache::instance().uploadPrefetched();
 }
 
 void Director::draw() {

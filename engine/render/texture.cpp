@@ -48,10 +48,14 @@ size_t Texture::liveBytes() {
 RefPtr<Texture> Texture::createFromFile(const std::string& path, float density) {
     std::optional<Image> image = Image::loadPNG(path);
     if (!image) return nullptr;
+    return createFromDecodedFile(path, *image, density);
+}
+
+RefPtr<Texture> Texture::createFromDecodedFile(const std::string& path, const Image& image, float density) {
     RefPtr<Texture> t(new Texture());
     t->density_ = density;
     t->source_ = path;
-    if (!t->upload(&*image)) return nullptr;
+    if (!t->upload(&image)) return nullptr;
     return t;
 }
 

@@ -20,6 +20,8 @@ public:
 
     // Loads a PNG by full path; premultiplied on load. Null, with one log line, on failure.
     static RefPtr<Texture> createFromFile(const std::string& path, float density);
+    // The same for a file already decoded (on a loader's thread): only the upload happens here.
+    static RefPtr<Texture> createFromDecodedFile(const std::string& path, const Image& image, float density);
     // Premultiplies the pixels first unless the image says they are.
     static RefPtr<Texture> createFromImage(const Image& image, float density, Reloader reloader = {});
     // Blank (transparent) texture with a framebuffer to draw into.
@@ -38,6 +40,7 @@ public:
     bool isRegion() const { return bool(page_); }
     // The texture holding the pixels: the page of a region, else itself.
     Texture* page() { return page_ ? page_.get() : this; }
+    const Texture* page() const { return page_ ? page_.get() : this; }
     Size pixelSize() const { return {float(width_), float(height_)}; }
     // Pixels divided by the density the texture was loaded at.
     Size size() const { return Size{float(width_), float(height_)} / density_; }

@@ -1,8 +1,10 @@
 // The texture cache: load once per name, pictures of sheets as regions of their pages, drop
-// when unused.
+// when unused; prefetched files are decoded on the loader's worker and uploaded at frame ends.
 #include "engine/render/texture_cache.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +48,12 @@ const char* parseEntry(std::string_view line, std::string& name, std::string& pa
     return "";
 }
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 TextureCache& TextureCache::instance() {
@@ -60,6 +68,7 @@ void TextureCache::loadIndex() {
     indexLoaded_ = true;
     indexFolder_ = folder;
     index_.clear();
+    pagePaths_.clear();
     const std::filesystem::path path = folder / kSheetIndexName;
     std::ifstream in(path);
     // No index: every picture is a loose file.
@@ -84,53 +93,103 @@ void TextureCache::loadIndex() {
         }
         entry.x = n[0], entry.y = n[1], entry.width = n[2], entry.height = n[3];
         entry.line = number;
+        pagePaths_.insert(entry.page);
         index_[name].push_back(std::move(entry));
     }
 }
 
-TextureCache::Resolved TextureCache::resolve(std::string_view name) {
+TextureCache::Resolved TextureCache::resolve(std::string_view name, bool quiet) {
     loadIndex();
     if (const auto it = index_.find(std::string(name)); it != index_.end()) {
         const SheetEntry* pick = &it->second.front();
         for (const SheetEntry& e : it->second) {
-            if (pages_.contains(e.page)) {
+            if (files_.contains(e.page)) {
                 pick = &e;
                 break;
             }
         }
         return {pick->page, pick, (indexFolder_ / std::string(name)).string()};
     }
-    std::string path = FileUtils::instance().fullPath(name);
+    const FileUtils& files = FileUtils::instance();
+    std::string path = quiet ? files.findPath(name) : files.fullPath(name);
     return {path, nullptr, path};
 }
 
-RefPtr<Texture> TextureCache::pageFor(const std::string& path) {
-    if (const auto it = pages_.find(path); it != pages_.end()) return it->second;
-    RefPtr<Texture> page = Texture::createFromFile(path, float(FileUtils::instance().density()));
-    if (page) pages_.emplace(path, page);
-    return page;
+void TextureCache::tell(std::string_view name, TextureLoad how) const {
+    if (observer_) observer_(name, how);
+}
+
+RefPtr<Texture> TextureCache::addFile(const TextureLoader::Result& decoded) {
+    if (!decoded.image) {
+        logWarning("%s", decoded.error.c_str());
+        failed_.insert(decoded.path);
+        return nullptr;
+    }
+    RefPtr<Texture> t =
+        Texture::createFromDecodedFile(decoded.path, *decoded.image, float(FileUtils::instance().density()));
+    if (t) files_.emplace(decoded.path, t);
+    return t;
+}
+
+RefPtr<Texture> TextureCache::fileTexture(const std::string& path, TextureLoad& how) {
+    how = TextureLoad::Prefetched;
+    if (const auto it = files_.find(path); it != files_.end()) return it->second;
+    // Its decode failed and was reported with the set it came in.
+    if (failed_.count(path)) return nullptr;
+    std::erase(awaiting_, path);
+    if (std::optional<TextureLoader::Result> ready = loader_.take(path)) return addFile(*ready);
+    const auto start = Clock::now();
+    if (std::optional<TextureLoader::Result> decoded = loader_.wait(path)) {
+        if (decoded->byWorker) {
+            ++stats_.waitedDecodes;
+            stats_.waitMs += msSince(start);
+            how = TextureLoad::Waited;
+        } else {
+            ++stats_.synchronousDecodes;
+            how = TextureLoad::Hurried;
+        }
+        return addFile(*decoded);
+    }
+    ++stats_.synchronousDecodes;
+    how = TextureLoad::Synchronous;
+    RefPtr<Texture> t = Texture::createFromFile(path, float(FileUtils::instance().density()));
+    if (t) files_.emplace(path, t);
+    return t;
+}
+
+RefPtr<Texture> TextureCache::handOut(const Resolved& found, RefPtr<Texture> file) {
+    if (!found.region) return file;
+    const SheetEntry& e = *found.region;
+    return file ? Texture::createRegion(std::move(file), e.x, e.y, e.width, e.height, found.source) : nullptr;
 }
 
 RefPtr<Texture> TextureCache::textureForFile(std::string_view name) {
-    if (RefPtr<Texture> t = cachedTexture(name)) return t;
-    const Resolved found = resolve(name);
-    RefPtr<Texture> t;
+    if (RefPtr<Texture> t = cachedTexture(name)) {
+        if (freshNames_.erase(std::string(name))) {
+            ++stats_.prefetchedUses;
+            tell(name, TextureLoad::Prefetched);
+        }
+        return t;
+    }
+    const Resolved found = resolve(name, false);
+    if (found.path.empty()) return nullptr;
+    TextureLoad how = TextureLoad::Prefetched;
+    RefPtr<Texture> file = fileTexture(found.path, how);
+    RefPtr<Texture> t = handOut(found, std::move(file));
     if (found.region) {
         const SheetEntry& e = *found.region;
-        if (RefPtr<Texture> page = pageFor(found.path)) {
-            t = Texture::createRegion(std::move(page), e.x, e.y, e.width, e.height, found.source);
-        }
         // A broken sheet still leaves the loose picture, if one was cooked.
         if (!t) {
             logWarning("%s:%d: \"%.*s\" not had from its sheet; trying a loose file",
                        (indexFolder_ / kSheetIndexName).c_str(), e.line, int(name.size()), name.data());
             const std::string loose = FileUtils::instance().fullPath(name);
-            if (!loose.empty()) t = Texture::createFromFile(loose, float(FileUtils::instance().density()));
+            if (!loose.empty()) t = fileTexture(loose, how);
         }
-    } else if (!found.path.empty()) {
-        t = Texture::createFromFile(found.path, float(FileUtils::instance().density()));
     }
-    if (t) textures_.emplace(std::string(name), t);
+    if (!t) return nullptr;
+    textures_.emplace(std::string(name), t);
+    if (how == TextureLoad::Prefetched) ++stats_.prefetchedUses;
+    tell(name, how);
     return t;
 }
 
@@ -145,15 +204,97 @@ bool TextureCache::hasPicture(std::string_view name) {
     return index_.contains(std::string(name)) || FileUtils::instance().exists(name);
 }
 
+size_t TextureCache::pageCount() const {
+    return size_t(std::count_if(files_.begin(), files_.end(),
+                                [this](const auto& entry) { return pagePaths_.contains(entry.first); }));
+}
+
+namespace {
+
+// The file a handed-out texture came from: its page for a region, else its own.
+const std::string& fileOf(const Texture& t) { return t.isRegion() ? t.page()->source() : t.source(); }
+
+}  // namespace
+
+void TextureCache::dropUnused(const std::function<bool(const std::string& file)>& mayDrop) {
+    // A loose picture is held by its name and by its file: only those two mean nothing uses it.
+    std::erase_if(textures_, [&](const auto& entry) {
+        const Texture& t = *entry.second;
+        const std::string& file = fileOf(t);
+        const auto f = files_.find(file);
+        const int held = 1 + (f != files_.end() && f->second.get() == &t ? 1 : 0);
+        return t.refCount() == held && mayDrop(file);
+    });
+    // Only now are the files of the regions just dropped free.
+    std::erase_if(files_, [&](const auto& entry) { return entry.second->refCount() == 1 && mayDrop(entry.first); });
+}
+
+void TextureCache::prefetch(std::span<const std::string> names) {
+    const std::unordered_set<std::string> old = std::move(pinned_);
+    pinned_.clear();
+    awaiting_.clear();
+    failed_.clear();
+    setNames_.clear();
+    for (const std::string& name : names) {
+        const Resolved found = resolve(name, true);
+        if (found.path.empty()) continue;
+        if (pinned_.insert(found.path).second && !files_.contains(found.path)) awaiting_.push_back(found.path);
+        setNames_.emplace_back(name, found.path);
+    }
+    // The old set's files that nothing uses and nothing will would only hold memory.
+    dropUnused([&](const std::string& file) { return old.contains(file) && !pinned_.contains(file); });
+    std::erase_if(freshNames_, [this](const std::string& name) { return !textures_.contains(name); });
+    loader_.retainOnly([this](const std::string& path) {
+        return std::find(awaiting_.begin(), awaiting_.end(), path) != awaiting_.end();
+    });
+    for (const std::string& path : awaiting_) loader_.request(path);
+}
+
+void TextureCache::uploadPrefetched() {
+    stats_.lastUploadMs = 0;
+    if (awaiting_.empty()) return;
+    const auto start = Clock::now();
+    long pixels = 0;
+    while (pixels < kUploadPixelsPerFrame) {
+        std::optional<TextureLoader::Result> decoded = loader_.takeAny();
+        if (!decoded) break;
+        const auto it = std::find(awaiting_.begin(), awaiting_.end(), decoded->path);
+        if (it == awaiting_.end()) continue;
+        awaiting_.erase(it);
+        RefPtr<Texture> file = addFile(*decoded);
+        if (!file) {
+            pinned_.erase(decoded->path);
+            continue;
+        }
+        // Its pictures are handed out ready, so the screen that shows them only looks them up.
+        for (const auto& [name, path] : setNames_) {
+            if (path != decoded->path || textures_.contains(name)) continue;
+            if (RefPtr<Texture> t = handOut(resolve(name, true), file)) {
+                textures_.emplace(name, std::move(t));
+                freshNames_.insert(name);
+            }
+        }
+        ++stats_.uploads;
+        pixels += long(decoded->image->width) * decoded->image->height;
+    }
+    if (pixels == 0) return;
+    stats_.lastUploadMs = msSince(start);
+    stats_.uploadMs += stats_.lastUploadMs;
+}
+
 void TextureCache::removeUnused() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->refCount() == 1; });
-    // Only now are the pages of the regions just dropped free.
-    std::erase_if(pages_, [](const auto& entry) { return entry.second->refCount() == 1; });
+    dropUnused([this](const std::string& file) { return !pinned_.contains(file); });
 }
 
 void TextureCache::removeAll() {
+    loader_.stop();
     textures_.clear();
-    pages_.clear();
+    files_.clear();
+    pinned_.clear();
+    setNames_.clear();
+    freshNames_.clear();
+    awaiting_.clear();
+    failed_.clear();
 }
 
 void TextureCache::reloadAll() { Texture::reloadAllLive(); }

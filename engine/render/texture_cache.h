@@ -1,17 +1,44 @@
 // Textures shared by resource name: every sprite of one picture uses one texture, and pictures
-// cooked into sheets are regions of one page each, so a screen draws in a few batches.
+// cooked into sheets are regions of one page each, so a screen draws in a few batches. The files
+// (pages and loose pictures) the next screen will need can be decoded ahead on a worker and
+// uploaded between frames.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_loader.h"
 
 namespace engine {
+
+// How textureForFile came by a texture it did not hand out before.
+enum class TextureLoad {
+    Prefetched,   // its file was uploaded ahead, already loaded, or its decode had finished on the worker
+    Waited,       // its file's decode was under way on the worker: the frame waited for it
+    Hurried,      // prefetched but still queued: decoded at once on the main thread
+    Synchronous,  // not prefetched: decoded on the main thread, in the frame that asked
+};
+
+struct TextureCacheStats {
+    // Decodes on the main thread inside textureForFile (hurried ones included).
+    int synchronousDecodes = 0;
+    int waitedDecodes = 0;
+    double waitMs = 0;
+    int prefetchedUses = 0;
+    int uploads = 0;
+    double uploadMs = 0;
+    // The time uploadPrefetched spent in its last call (the bench's per-frame upload column).
+    double lastUploadMs = 0;
+};
 
 class TextureCache {
 public:
@@ -21,21 +48,49 @@ public:
     static TextureCache& instance();
 
     // A region of its sheet page when the density's index lists the name (of a page already
-    // loaded when several sheets hold it), else the loose file found through FileUtils. Null, with one log line, when missing or unreadable.
+    // loaded when several sheets hold it), else the loose file found through FileUtils. Null,
+    // with one log line, when missing or unreadable. A prefetched file is taken as it is, or
+    // waited for, never decoded a second time.
     RefPtr<Texture> textureForFile(std::string_view name);
-    // Already loaded under this name, or null; loads nothing.
+    // Already handed out under this name, or null; loads nothing.
     RefPtr<Texture> cachedTexture(std::string_view name) const;
     // Whether textureForFile could find the picture (in a sheet or as a file); logs nothing.
     bool hasPicture(std::string_view name);
-    // Drops textures and regions nothing else holds, then pages no region holds.
+
+    // The pictures the screens to come will need: their files (a page serves every picture on
+    // it) are decoded on the loader's worker and uploaded a few a frame by uploadPrefetched. The
+    // set's files, loaded already or not, survive removeUnused until the next prefetch replaces
+    // the set; then those of the old set that nothing holds and the new set does not need are
+    // dropped at once. Names missing from the resources are skipped quietly; textureForFile
+    // reports them when asked for.
+    void prefetch(std::span<const std::string> names);
+    // Decodes of the set still queued or under way on the worker.
+    size_t prefetchDecodesPending() const { return loader_.pendingCount(); }
+    // Uploads finished decodes of the prefetched set within a small budget per call. The
+    // director calls it once a frame, after drawing.
+    void uploadPrefetched();
+    // Told of each texture textureForFile hands out for the first time, and how it came by it.
+    using LoadObserver = std::function<void(std::string_view name, TextureLoad how)>;
+    void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+    const TextureCacheStats& stats() const { return stats_; }
+    void resetStats() { stats_ = {}; }
+
+    // Drops regions and textures nothing else holds, then files no region holds, except the
+    // files of the prefetched set.
     void removeUnused();
-    // Forgets every texture and page; those still held elsewhere stay alive.
+    // Forgets every texture, page and the prefetched set, and stops the loader's worker;
+    // textures still held elsewhere stay alive.
     void removeAll();
     // After a lost context: every live texture, cached or not, is made again.
     void reloadAll();
-    // Names cached (loose textures and regions), and sheet pages loaded.
+    // Names handed out (loose pictures and regions), and files (pages and loose pictures) loaded.
     size_t count() const { return textures_.size(); }
-    size_t pageCount() const { return pages_.size(); }
+    size_t pageCount() const;
+
+    // Pixels uploaded per uploadPrefetched call: one file at least, more while they are small.
+    // On llvmpipe a 640 x 960 upload costs about 7 ms, nearly all of it the storage allocation
+    // (an upload without pixels costs the same), so strips would not make it cheaper.
+    static constexpr int kUploadPixelsPerFrame = 512 * 512;
 
 private:
     struct SheetEntry {
@@ -45,23 +100,46 @@ private:
     };
     // What textureForFile decodes for a name: a whole file, or a rectangle of a page file.
     struct Resolved {
-        std::string path;           // the file to decode; empty when there is none
-        const SheetEntry* region;   // null for a loose file
-        std::string source;         // what the texture reports as its source
+        std::string path;                  // the file to decode; empty when there is none
+        const SheetEntry* region = nullptr;  // null for a loose file
+        std::string source;                // what the texture reports as its source
     };
 
-    // The one place a name becomes the file to decode.
-    Resolved resolve(std::string_view name);
+    // The one place a name becomes the file to decode (logged when missing unless quiet).
+    Resolved resolve(std::string_view name, bool quiet);
     // Reads the index of the current resource root and density, once for each.
     void loadIndex();
-    RefPtr<Texture> pageFor(const std::string& path);
+    // The texture of a whole file: loaded, prefetched, waited for or decoded now. `how` says which.
+    RefPtr<Texture> fileTexture(const std::string& path, TextureLoad& how);
+    RefPtr<Texture> addFile(const TextureLoader::Result& decoded);
+    void tell(std::string_view name, TextureLoad how) const;
+    // What a name hands out once its file is loaded: the file itself, or a region of the page.
+    RefPtr<Texture> handOut(const Resolved& found, RefPtr<Texture> file);
+    // Drops names nothing else holds, then files no name holds, among the files mayDrop accepts.
+    void dropUnused(const std::function<bool(const std::string& file)>& mayDrop);
 
+    // Names handed out: loose pictures (the same texture as their file's) and regions.
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
-    std::unordered_map<std::string, RefPtr<Texture>> pages_;
+    // Files uploaded whole, by path: sheet pages and loose pictures.
+    std::unordered_map<std::string, RefPtr<Texture>> files_;
     // A picture may sit in several sheets (the tears are on every patient's face sheet).
     std::unordered_map<std::string, std::vector<SheetEntry>> index_;
+    std::unordered_set<std::string> pagePaths_;
     std::filesystem::path indexFolder_;
     bool indexLoaded_ = false;
+
+    // The prefetched set: its files, kept through removeUnused; its names with their files; the
+    // names handed out ready at an upload and not asked for yet; the files still waiting for an
+    // upload, first needed first.
+    std::unordered_set<std::string> pinned_;
+    std::vector<std::pair<std::string, std::string>> setNames_;
+    std::unordered_set<std::string> freshNames_;
+    std::vector<std::string> awaiting_;
+    // Files of the set whose decode failed (already logged): not tried again until the next set.
+    std::unordered_set<std::string> failed_;
+    TextureLoader loader_;
+    LoadObserver observer_;
+    TextureCacheStats stats_;
 };
 
 }  // namespace engine

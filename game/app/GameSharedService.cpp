@@ -59,3 +59,14 @@ GameScreen GameSharedService::nextScreen(int stepIndex, int patientId) {
     const int column = patientId == 1 ? 0 : patientId == 2 ? 1 : 2;
     return kRoutes[size_t(stepIndex - 1)][size_t(column)];
 }
+
+GameScreen GameSharedService::screenAfter(GameScreen exam, int patientId) {
+    // The k-th examination of the sequence records stepIndex k when it is done.
+    GameScreen at = firstExamination(patientId);
+    for (int k = 1; k <= int(kRoutes.size()); ++k) {
+        if (at == exam) return nextScreen(k, patientId);
+        at = nextScreen(k, patientId);
+        if (at == GameScreen::None || at == GameScreen::Display) break;
+    }
+    return GameScreen::None;
+}

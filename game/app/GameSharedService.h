@@ -51,6 +51,9 @@ public:
     // sequence defines none.
     static GameScreen nextScreen(int stepIndex, int patientId);
     GameScreen nextScreen() const { return nextScreen(stepIndex, patientId); }
+    // The screen that follows examination `exam` in `patientId`'s sequence; None when the exam
+    // is not in it.
+    static GameScreen screenAfter(GameScreen exam, int patientId);
 
 private:
     GameSharedService() = default;

@@ -1,9 +1,12 @@
-// Screen factories by name. A screen that does not exist yet has no entry.
+// Screen factories and pictures by name. A screen that does not exist yet has no factory.
 #include "game/app/ScreenTable.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "engine/core/log.h"
+#include "engine/render/texture_cache.h"
 #include "game/exams/CheckMyopiaScene.h"
 #include "game/exams/CleanEyeScene.h"
 #include "game/exams/InstrumentCheckScene.h"
@@ -17,27 +20,110 @@
 
 namespace {
 
+using Pictures = std::span<const char* const>;
+
+// The pictures each screen draws, as name patterns: "{face}" stands for the patient's face (every
+// part and mood), "{patient}" for the patient's name prefix, "{a..b}" for each number a to b.
+constexpr const char* kFace[] = {
+    "{patient}_face.png",          "{patient}_brow_left_{1..3}.png", "{patient}_brow_right_{1..3}.png",
+    "{patient}_eye_left_{1..2}.png", "{patient}_eye_right_{1..2}.png", "{patient}_eyeb_left.png",
+    "{patient}_eyeb_right.png",    "{patient}_mouth_{1..3}.png",
+};
+constexpr const char* kTitle[] = {"pt.png",       "pt1.png",      "sound_{1..4}.png", "start_{1..2}.png",
+                                  "add_2_screen.png", "ui_start.png", "ui_start1.png", "moxel/{1..9}.png"};
+constexpr const char* kSelect[] = {"select.png", "select_name.png", "select{1..4}.png", "ui_dgt.png", "next_{1..2}.png"};
+constexpr const char* kCleanEye[] = {"bg1.png",   "{face}",   "table.png",   "jindu.png",        "jindu-1.png",
+                                     "signal.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",
+                                     "yanlei{1..4}.png", "chouzhi_1.png"};
+constexpr const char* kCheckMyopia[] = {"bg1.png",     "{face}",          "table.png",        "jindu.png", "jindu-1.png",
+                                        "dh.png",      "cc.png",          "shou{1..5}.png",   "shuzi{0..9}.png",
+                                        "shuzi_{0..9}.png"};
+constexpr const char* kInstrumentCheck[] = {"bg1.png",     "{face}",     "table.png",  "signal.png",
+                                            "tishi.png",   "tuojia.png", "yaogan.png", "yaogan-1.png",
+                                            "yiqijianchayanjing.png", "yiqijianchayanjing-111.png",
+                                            "yiqijianchayanjing-{1..8}.png"};
+constexpr const char* kNumberCheck[] = {"bg1.png", "{face}",          "table.png",        "jindu.png", "jindu-1.png",
+                                        "dh.png",  "cc.png",          "sm-{0..9}.png",    "shuzi{0..9}.png",
+                                        "shuzi_{0..9}.png"};
+constexpr const char* kMachineCheck[] = {"bg1.png",         "{face}",           "table.png",     "kuang.png",
+                                         "yanjingzhedang.png", "jingpian.png",   "jinshibiao{1..2}.png",
+                                         "jinshijiancha.png", "jinshijiancha1.png"};
+constexpr const char* kOptometry[] = {"bg1.png",      "{face}",       "table.png",   "tishi.png",
+                                      "tilt_keys.png", "yanguang.png", "miaozhun.png", "jiancha.png",
+                                      "jiancha-{1..2}.png", "jianchakuang.png", "pingheng.png"};
+constexpr const char* kOranamentEye[] = {"bg1.png",          "{face}",         "table.png",      "ui_close{1..2}.png",
+                                         "ui_xzk_{1..2}.png", "meitong{1..20}.png", "meitong{1..2}b.png",
+                                         "g_{1..20}.png",    "sl_g_{1..20}.png", "glass{1..2}.png", "next_{1..2}.png"};
+constexpr const char* kDisplay[] = {"bg1.png",          "menu.png",          "mail.png",           "photo.png",
+                                    "ui_draw_button{1..2}.png", "ui_draw_button_bg.png", "ui_gy.png",
+                                    "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png"};
+constexpr const char* kNote[] = {"book.png", "qiqiu{1..5}.png", "{1..9}.png", "0{1..9}.png",
+                                 "done.png", "normal.png",      "good.png",   "great.png"};
+
 struct Entry {
     GameScreen screen;
     const char* name;
     engine::RefPtr<engine::Scene> (*scene)();
+    Pictures pictures;
+    // Examinations end on the notebook page.
+    bool examination;
 };
 
 constexpr std::array<Entry, 13> kScreens = {{
-    {GameScreen::None, "None", nullptr},
-    {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene},
-    {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene},
-    {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene},
-    {GameScreen::EyeDrops, "EyeDropsScene", nullptr},
-    {GameScreen::CheckMyopia, "CheckMyopiaScene", &CheckMyopiaScene::scene},
-    {GameScreen::InstrumentCheck, "InstrumentCheckScene", &InstrumentCheckScene::scene},
-    {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene},
-    {GameScreen::FruitCheck, "FruitCheckScene", nullptr},
-    {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene},
-    {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene},
-    {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene},
-    {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState},
+    {GameScreen::None, "None", nullptr, {}, false},
+    {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene, kTitle, false},
+    {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene, kSelect, false},
+    {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene, kCleanEye, true},
+    {GameScreen::EyeDrops, "EyeDropsScene", nullptr, {}, true},
+    {GameScreen::CheckMyopia, "CheckMyopiaScene", &CheckMyopiaScene::scene, kCheckMyopia, true},
+    {GameScreen::InstrumentCheck, "InstrumentCheckScene", &InstrumentCheckScene::scene, kInstrumentCheck, true},
+    {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene, kNumberCheck, true},
+    {GameScreen::FruitCheck, "FruitCheckScene", nullptr, {}, true},
+    {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene, kMachineCheck, true},
+    {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene, kOptometry, true},
+    {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene, kOranamentEye, true},
+    {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState, kDisplay, false},
 }};
+
+// Appends every name a pattern stands for.
+void expand(const std::string& pattern, int patientId, std::vector<std::string>& out) {
+    if (pattern == "{face}") {
+        for (const char* part : kFace) expand(part, patientId, out);
+        return;
+    }
+    if (const size_t at = pattern.find("{patient}"); at != std::string::npos) {
+        std::string named = pattern;
+        named.replace(at, 9, GameSharedService::patientPrefix(patientId));
+        expand(named, patientId, out);
+        return;
+    }
+    const size_t open = pattern.find('{');
+    const size_t dots = pattern.find("..", open);
+    const size_t close = pattern.find('}', open);
+    if (open == std::string::npos || dots == std::string::npos || close == std::string::npos) {
+        out.push_back(pattern);
+        return;
+    }
+    const int first = std::stoi(pattern.substr(open + 1, dots - open - 1));
+    const int last = std::stoi(pattern.substr(dots + 2, close - dots - 2));
+    for (int n = first; n <= last; ++n) {
+        expand(pattern.substr(0, open) + std::to_string(n) + pattern.substr(close + 1), patientId, out);
+    }
+}
+
+void appendPictures(Pictures patterns, int patientId, std::vector<std::string>& out) {
+    for (const char* p : patterns) expand(p, patientId, out);
+}
+
+// Shared pictures appear in several lists; each is asked for once, where it first appears.
+std::vector<std::string> withoutRepeats(std::vector<std::string> names) {
+    std::vector<std::string> unique;
+    unique.reserve(names.size());
+    for (std::string& n : names) {
+        if (std::find(unique.begin(), unique.end(), n) == unique.end()) unique.push_back(std::move(n));
+    }
+    return unique;
+}
 
 const Entry& entryFor(GameScreen screen) {
     for (const Entry& e : kScreens) {
@@ -54,9 +140,52 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
         engine::logWarning("screen %s is not built yet", e.name);
         return nullptr;
     }
-    return e.scene();
+    engine::RefPtr<engine::Scene> scene = e.scene();
+    if (!scene) return nullptr;
+    // While this screen plays, the worker decodes what it has still to show and what can come
+    // after it.
+    const GameSharedService& game = *GameSharedService::getGameInstance();
+    std::vector<std::string> names = picturesOf(screen, game.patientId);
+    for (std::string& n : picturesAfter(screen, game)) names.push_back(std::move(n));
+    engine::TextureCache::instance().prefetch(withoutRepeats(std::move(names)));
+    return scene;
 }
 
 bool ScreenTable::isBuilt(GameScreen screen) { return entryFor(screen).scene != nullptr; }
 
 const char* ScreenTable::nameOf(GameScreen screen) { return entryFor(screen).name; }
+
+std::vector<std::string> ScreenTable::picturesOf(GameScreen screen, int patientId) {
+    std::vector<std::string> names;
+    appendPictures(entryFor(screen).pictures, patientId, names);
+    return names;
+}
+
+std::vector<std::string> ScreenTable::notePictures() {
+    std::vector<std::string> names;
+    appendPictures(kNote, 0, names);
+    return names;
+}
+
+std::vector<std::string> ScreenTable::picturesAfter(GameScreen screen, const GameSharedService& game) {
+    std::vector<std::string> names;
+    const Entry& e = entryFor(screen);
+    // The notebook comes first: it shows before the next screen is built.
+    if (e.examination) appendPictures(kNote, game.patientId, names);
+    switch (screen) {
+        case GameScreen::GameStart: appendPictures(entryFor(GameScreen::SelectBaby).pictures, 0, names); break;
+        case GameScreen::SelectBaby:
+            // The patient is not chosen yet: any patient's first examination may come.
+            for (int patient = 1; patient <= 4; ++patient) {
+                appendPictures(entryFor(GameSharedService::firstExamination(patient)).pictures, patient, names);
+            }
+            break;
+        case GameScreen::Display: appendPictures(kTitle, 0, names); break;
+        default: {
+            const GameScreen next = GameSharedService::screenAfter(screen, game.patientId);
+            if (next != GameScreen::None) appendPictures(entryFor(next).pictures, game.patientId, names);
+            break;
+        }
+    }
+    return withoutRepeats(std::move(names));
+}

@@ -1,13 +1,27 @@
-// Builds any screen by its name: the one table that knows every screen's scene().
+// Builds any screen by its name: the one table that knows every screen's scene() and the pictures
+// it draws, so those of the screens that can come next are decoded while this one plays.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "engine/scene/layer.h"
 #include "game/app/GameSharedService.h"
 
 class ScreenTable {
 public:
-    // The screen's scene, or null (with a log line) for a screen that is not built yet.
+    // The screen's scene, or null (with a log line) for a screen that is not built yet. Once it
+    // is built, the pictures of the screens it can lead to are prefetched.
     static engine::RefPtr<engine::Scene> sceneFor(GameScreen screen);
     static bool isBuilt(GameScreen screen);
     static const char* nameOf(GameScreen screen);
+
+    // Every picture the screen draws while it shows, for this patient (0: not chosen yet).
+    static std::vector<std::string> picturesOf(GameScreen screen, int patientId);
+    // The notebook page shown over every examination when it is done.
+    static std::vector<std::string> notePictures();
+    // What may show after `screen` with the game as it stands: the notebook over an
+    // examination, the next screen of the sequence (the first examination of any patient from
+    // the selection), the result after the last examination, the title after the result.
+    static std::vector<std::string> picturesAfter(GameScreen screen, const GameSharedService& game);
 };

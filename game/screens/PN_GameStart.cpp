@@ -9,9 +9,9 @@
 #include "engine/ui/menu.h"
 #include "game/app/AppShell.h"
 #include "game/app/GameSharedService.h"
+#include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
 #include "game/screens/JWmoxelSprite.h"
-#include "game/screens/PN_SelectBaby.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWUtilities.h"
 
@@ -150,7 +150,9 @@ void PN_GameStart::addBadge() {
 void PN_GameStart::menuCallback(Node* sender) {
     AudioEngine::instance().playEffect(kButtonSound);
     if (!sender || sender->tag() != kStartTag) return;
-    Director::instance().replaceScene(TransitionFade::create(0.2f, PN_SelectBaby::scene()));
+    auto next = ScreenTable::sceneFor(GameScreen::SelectBaby);
+    if (!next) return;
+    Director::instance().replaceScene(TransitionFade::create(0.2f, next));
 }
 
 void PN_GameStart::musicCallback(Node*) {

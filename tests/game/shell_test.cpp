@@ -8,6 +8,7 @@
 #include "engine/render/image.h"
 #include "engine/ui/menu.h"
 #include "game/app/AppShell.h"
+#include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWKeyPadScence.h"
@@ -127,7 +128,14 @@ TEST_F(GameTest, SequencesAndReplay) {
             seen.push_back(GameSharedService::nextScreen(stepOf(seen.back(), c.patient), c.patient));
         }
         EXPECT_EQ(seen, c.screens) << "patient " << c.patient;
+        // Asked from the examination alone, the sequence is the same.
+        for (size_t i = 0; i + 1 < c.screens.size(); ++i) {
+            EXPECT_EQ(GameSharedService::screenAfter(c.screens[i], c.patient), c.screens[i + 1])
+                << "patient " << c.patient << " after " << ScreenTable::nameOf(c.screens[i]);
+        }
     }
+    EXPECT_EQ(GameSharedService::screenAfter(S::Display, 1), S::None);
+    EXPECT_EQ(GameSharedService::screenAfter(S::EyeDrops, 1), S::None);
     EXPECT_EQ(GameSharedService::nextScreen(8, 1), S::None);
     EXPECT_EQ(GameSharedService::nextScreen(0, 3), S::None);
     EXPECT_EQ(GameSharedService::nextScreen(10, 3), S::None);

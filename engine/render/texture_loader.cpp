@@ -1,0 +1,151 @@
+// The background decoder: one worker thread fed from a queue under one mutex.
+#include "engine/render/texture_loader.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+TextureLoader::~TextureLoader() { stop(); }
+
+TextureLoader::Result TextureLoader::decodeFile(const std::string& path) {
+    Result result;
+    result.path = path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.error = "image \"" + path + "\": cannot open the file";
+        return result;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Image::decodePNG would log from this thread; the simplified libpng API is used directly so
+    // the fault comes back as text instead.
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        result.error = "image \"" + path + "\": not a readable PNG (" + png.message + ")";
+        png_image_free(&png);
+        return result;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        result.error = "image \"" + path + "\": broken PNG data (" + png.message + ")";
+        png_image_free(&png);
+        return result;
+    }
+    image.premultiply();
+    result.image = std::move(image);
+    return result;
+}
+
+void TextureLoader::request(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const bool known = running_ == path || std::find(queue_.begin(), queue_.end(), path) != queue_.end() ||
+                       std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; });
+    if (known) return;
+    queue_.push_back(path);
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    changed_.notify_all();
+}
+
+void TextureLoader::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        const std::string path = std::move(queue_.front());
+        queue_.pop_front();
+        running_ = path;
+        dropRunning_ = false;
+        lock.unlock();
+        Result result = decodeFile(path);
+        lock.lock();
+        if (!dropRunning_) finished_.push_back(std::move(result));
+        running_.clear();
+        ++workerDecodes_;
+        changed_.notify_all();
+    }
+}
+
+std::optional<TextureLoader::Result> TextureLoader::takeLocked(const std::string& path) {
+    const auto it = std::find_if(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; });
+    if (it == finished_.end()) return std::nullopt;
+    Result result = std::move(*it);
+    finished_.erase(it);
+    return result;
+}
+
+std::optional<TextureLoader::Result> TextureLoader::take(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return takeLocked(path);
+}
+
+std::optional<TextureLoader::Result> TextureLoader::takeAny() {
+    std::lock_guard lock(mutex_);
+    if (finished_.empty()) return std::nullopt;
+    Result result = std::move(finished_.front());
+    finished_.erase(finished_.begin());
+    return result;
+}
+
+std::optional<TextureLoader::Result> TextureLoader::wait(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    if (auto done = takeLocked(path)) return done;
+    if (const auto queued = std::find(queue_.begin(), queue_.end(), path); queued != queue_.end()) {
+        // Waiting behind the rest of the queue would be slower than decoding it here.
+        queue_.erase(queued);
+        lock.unlock();
+        Result result = decodeFile(path);
+        result.byWorker = false;
+        return result;
+    }
+    if (running_ != path) return std::nullopt;
+    changed_.wait(lock, [&] { return running_ != path; });
+    return takeLocked(path);
+}
+
+bool TextureLoader::isPending(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    return running_ == path || std::find(queue_.begin(), queue_.end(), path) != queue_.end() ||
+           std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; });
+}
+
+void TextureLoader::retainOnly(const std::function<bool(const std::string&)>& keep) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [&](const std::string& p) { return !keep(p); });
+    std::erase_if(finished_, [&](const Result& r) { return !keep(r.path); });
+    if (!running_.empty() && !keep(running_)) dropRunning_ = true;
+}
+
+void TextureLoader::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+        changed_.notify_all();
+    }
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+    finished_.clear();
+}
+
+size_t TextureLoader::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + !running_.empty();
+}
+
+size_t TextureLoader::workerDecodes() const {
+    std::lock_guard lock(mutex_);
+    return workerDecodes_;
+}
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+// Pictures decoded ahead for the next screen: used without a second decode, kept through the
+// clean-ups until the next set replaces them, then dropped, uploaded within the budget.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+
+#include "engine/scene/sprite.h"
+
+#include "tests/engine/gl_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class PrefetchTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        cache().resetStats();
+        cache().setLoadObserver([this](std::string_view name, TextureLoad how) { loads[std::string(name)] = how; });
+    }
+    void TearDown() override {
+        cache().setLoadObserver(nullptr);
+        GlTest::TearDown();
+    }
+    static TextureCache& cache() { return TextureCache::instance(); }
+
+    void prefetch(std::vector<std::string> names) { cache().prefetch(names); }
+    // Frame ends until `count` pictures have been uploaded in all (or two seconds pass); returns
+    // the most uploaded by one call.
+    int uploadUntil(int count) {
+        int most = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (cache().stats().uploads < count && std::chrono::steady_clock::now() < end) {
+            const int before = cache().stats().uploads;
+            cache().uploadPrefetched();
+            most = std::max(most, cache().stats().uploads - before);
+            usleep(200);
+        }
+        return most;
+    }
+
+    std::map<std::string, TextureLoad> loads;
+};
+
+TEST_F(PrefetchTest, APrefetchedPictureIsNotDecodedAgain) {
+    // Translucent, so a second premultiplication would show.
+    Image picture = quadrants(8, 4);
+    for (int x = 0; x < 8; ++x) picture.setPixel(x, 0, {200, 100, 50, 128});
+    writePNG("a.png", picture);
+    writePNG("same-as-a.png", picture);
+    writePNG("b.png", quadrants(4, 8));
+    writePNG("c.png", quadrants(2, 2));
+    prefetch({"a.png", "b.png", "missing.png"});
+    uploadUntil(2);
+    ASSERT_EQ(cache().stats().uploads, 2);
+
+    RefPtr<Texture> a = cache().textureForFile("a.png");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pixelSize(), Size(8, 4));
+    EXPECT_EQ(a->source(), (root / "2x" / "a.png").string());
+    EXPECT_EQ(loads["a.png"], TextureLoad::Prefetched);
+    // It draws exactly as the same file loaded at once.
+    auto ahead = Sprite::create("a.png");
+    auto atOnce = Sprite::create("same-as-a.png");
+    ASSERT_TRUE(ahead && atOnce);
+    ahead->setPosition(2, 1);
+    atOnce->setPosition(2, 1);
+    const Image drawnAhead = drawInto({4, 2}, {ahead.get()});
+    const Image drawnAtOnce = drawInto({4, 2}, {atOnce.get()});
+    EXPECT_EQ(drawnAhead.pixels, drawnAtOnce.pixels);
+    EXPECT_EQ(at(drawnAhead, 0.25f, 1.75f), (Color4B{100, 50, 25, 128}));
+    EXPECT_EQ(at(drawnAhead, 3.75f, 0.25f), (Color4B{255, 255, 255, 255}));
+    EXPECT_TRUE(cache().textureForFile("b.png"));
+    EXPECT_EQ(loads["b.png"], TextureLoad::Prefetched);
+    // Not in the set: decoded in the frame that asks.
+    EXPECT_TRUE(cache().textureForFile("c.png"));
+    EXPECT_EQ(loads["c.png"], TextureLoad::Synchronous);
+    EXPECT_EQ(cache().stats().synchronousDecodes, 2);
+    EXPECT_EQ(cache().stats().prefetchedUses, 2);
+    // A missing name in the set is quiet until the game asks for it.
+    EXPECT_TRUE(logLines.empty());
+    EXPECT_FALSE(cache().textureForFile("missing.png"));
+    EXPECT_EQ(logLinesContaining("missing.png"), 1u);
+}
+
+TEST_F(PrefetchTest, APictureAskedForBeforeItsUploadIsNeverDecodedTwice) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("p" + std::to_string(i) + ".png");
+        writePNG(names.back(), quadrants(64 + i, 64));
+    }
+    prefetch(names);
+    // Straight away, with no frame end between: each comes from the worker, is waited for, or
+    // (still queued) is decoded here instead of by the worker.
+    for (size_t i = 0; i < names.size(); ++i) {
+        RefPtr<Texture> t = cache().textureForFile(names[i]);
+        ASSERT_TRUE(t) << names[i];
+        EXPECT_EQ(t->pixelSize(), Size(float(64 + i), 64));
+    }
+    const TextureCacheStats& s = cache().stats();
+    EXPECT_EQ(s.prefetchedUses + s.waitedDecodes + s.synchronousDecodes, int(names.size()));
+    // Nothing is left to upload: the frame end has no second copy to send.
+    cache().uploadPrefetched();
+    EXPECT_EQ(cache().stats().uploads, 0);
+}
+
+TEST_F(PrefetchTest, PrefetchedPicturesSurviveCleanUpUntilReplaced) {
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) writePNG(name, quadrants(4, 4));
+    RefPtr<Texture> held = cache().textureForFile("d.png");
+    prefetch({"a.png", "b.png"});
+    uploadUntil(2);
+    // The next screen's clean-up runs before it asks for its pictures.
+    cache().removeUnused();
+    ASSERT_TRUE(cache().cachedTexture("a.png"));
+    ASSERT_TRUE(cache().cachedTexture("b.png"));
+
+    // Used once and let go, it is still kept: the screen after may show it again (a face's
+    // moods come and go on every examination).
+    cache().textureForFile("a.png");
+    cache().removeUnused();
+    EXPECT_TRUE(cache().cachedTexture("a.png"));
+
+    // A new set drops the old one's pictures nothing holds; one in both sets stays, and so does
+    // a picture in use that was never in a set.
+    prefetch({"b.png", "c.png"});
+    EXPECT_FALSE(cache().cachedTexture("a.png"));
+    EXPECT_TRUE(cache().cachedTexture("b.png"));
+    uploadUntil(3);
+    cache().removeUnused();
+    EXPECT_TRUE(cache().cachedTexture("c.png"));
+    EXPECT_TRUE(cache().cachedTexture("d.png"));
+    RefPtr<Texture> c = cache().textureForFile("c.png");
+    prefetch({});
+    EXPECT_FALSE(cache().cachedTexture("b.png"));
+    EXPECT_TRUE(cache().cachedTexture("c.png"));
+    c.reset();
+    held.reset();
+    cache().removeUnused();
+    EXPECT_EQ(cache().count(), 0u);
+    EXPECT_EQ(cache().stats().synchronousDecodes, 1);
+}
+
+TEST_F(PrefetchTest, ABrokenPrefetchedPictureIsReportedOnce) {
+    writeFile("broken.png", "not a picture at all");
+    writePNG("fine.png", quadrants(4, 4));
+    prefetch({"broken.png", "fine.png"});
+    uploadUntil(1);
+    // Whether the failure was met at a frame end or on first use, it is one line.
+    EXPECT_FALSE(cache().textureForFile("broken.png"));
+    EXPECT_FALSE(cache().textureForFile("broken.png"));
+    EXPECT_EQ(logLinesContaining("broken.png"), 1u);
+    EXPECT_TRUE(cache().textureForFile("fine.png"));
+}
+
+TEST_F(PrefetchTest, UploadsStayWithinTheBudgetPerFrame) {
+    // Full-screen pictures go up one a frame; small ones share a frame.
+    const int side = 800;
+    static_assert(side * side * 2 >= TextureCache::kUploadPixelsPerFrame);
+    std::vector<std::string> big, small;
+    for (int i = 0; i < 3; ++i) {
+        big.push_back("big" + std::to_string(i) + ".png");
+        writePNG(big.back(), Image::blank(side, side * 2, {10, 20, 30, 255}));
+    }
+    for (int i = 0; i < 8; ++i) {
+        small.push_back("small" + std::to_string(i) + ".png");
+        writePNG(small.back(), quadrants(8, 8));
+    }
+    prefetch(big);
+    EXPECT_EQ(uploadUntil(3), 1);
+    prefetch(small);
+    // Time for every small decode to finish, so one frame end can take them all.
+    usleep(300000);
+    cache().uploadPrefetched();
+    EXPECT_EQ(cache().stats().uploads, 11);
+    EXPECT_GT(cache().stats().lastUploadMs, 0);
+}
+
+}  // namespace

@@ -67,6 +67,27 @@ RefPtr<Texture> Texture::createFromImage(const Image& image, float density, Relo
     return t;
 }
 
+RefPtr<Texture> Texture::createForFile(const std::string& path, int widthPixels, int heightPixels, float density) {
+    RefPtr<Texture> t(new Texture());
+    t->density_ = density;
+    t->source_ = path;
+    t->width_ = widthPixels;
+    t->height_ = heightPixels;
+    if (!t->upload(nullptr)) return nullptr;
+    return t;
+}
+
+void Texture::uploadRows(const Image& image, int firstRow, int rows) {
+    if (page_ || !id_ || image.width != width_ || image.height != height_) return;
+    firstRow = std::clamp(firstRow, 0, height_);
+    rows = std::clamp(rows, 0, height_ - firstRow);
+    if (rows == 0) return;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width_, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.pixels.data() + size_t(firstRow) * size_t(width_) * 4);
+}
+
 RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {
     RefPtr<Texture> t(new Texture());
     t->density_ = density;

@@ -24,6 +24,11 @@ public:
     static RefPtr<Texture> createFromDecodedFile(const std::string& path, const Image& image, float density);
     // Premultiplies the pixels first unless the image says they are.
     static RefPtr<Texture> createFromImage(const Image& image, float density, Reloader reloader = {});
+    // Storage for a picture from a file, filled later in bands by uploadRows, so that a large
+    // page is sent over several frames. Blank until then; a lost context reloads it whole.
+    static RefPtr<Texture> createForFile(const std::string& path, int widthPixels, int heightPixels, float density);
+    // Copies rows [firstRow, firstRow + rows) of `image` (premultiplied, this texture's size) in.
+    void uploadRows(const Image& image, int firstRow, int rows);
     // Blank (transparent) texture with a framebuffer to draw into.
     static RefPtr<Texture> createRenderTarget(int widthPixels, int heightPixels, float density);
     // The pixels x, y (from the page's top-left), width x height of `page`, drawn from the page's GL

@@ -134,6 +134,11 @@ RefPtr<Texture> TextureCache::addFile(const TextureLoader::Result& decoded) {
 RefPtr<Texture> TextureCache::fileTexture(const std::string& path, TextureLoad& how) {
     how = TextureLoad::Prefetched;
     if (const auto it = files_.find(path); it != files_.end()) return it->second;
+    // Half sent: the rest goes now.
+    if (partial_ && partial_->path == path) {
+        completePartial();
+        return files_[path];
+    }
     // Its decode failed and was reported with the set it came in.
     if (failed_.count(path)) return nullptr;
     std::erase(awaiting_, path);
@@ -241,6 +246,7 @@ void TextureCache::prefetch(std::span<const std::string> names) {
         if (pinned_.insert(found.path).second && !files_.contains(found.path)) awaiting_.push_back(found.path);
         setNames_.emplace_back(name, found.path);
     }
+    if (partial_ && !pinned_.contains(partial_->path)) partial_.reset();
     // The old set's files that nothing uses and nothing will would only hold memory.
     dropUnused([&](const std::string& file) { return old.contains(file) && !pinned_.contains(file); });
     std::erase_if(freshNames_, [this](const std::string& name) { return !textures_.contains(name); });
@@ -252,34 +258,60 @@ void TextureCache::prefetch(std::span<const std::string> names) {
 
 void TextureCache::uploadPrefetched() {
     stats_.lastUploadMs = 0;
-    if (awaiting_.empty()) return;
+    if (awaiting_.empty() && !partial_) return;
     const auto start = Clock::now();
-    long pixels = 0;
-    while (pixels < kUploadPixelsPerFrame) {
-        std::optional<TextureLoader::Result> decoded = loader_.takeAny();
-        if (!decoded) break;
-        const auto it = std::find(awaiting_.begin(), awaiting_.end(), decoded->path);
-        if (it == awaiting_.end()) continue;
-        awaiting_.erase(it);
-        RefPtr<Texture> file = addFile(*decoded);
-        if (!file) {
-            pinned_.erase(decoded->path);
-            continue;
-        }
-        // Its pictures are handed out ready, so the screen that shows them only looks them up.
-        for (const auto& [name, path] : setNames_) {
-            if (path != decoded->path || textures_.contains(name)) continue;
-            if (RefPtr<Texture> t = handOut(resolve(name, true), file)) {
-                textures_.emplace(name, std::move(t));
-                freshNames_.insert(name);
+    long budget = kUploadPixelsPerFrame;
+    bool worked = false;
+    while (budget > 0) {
+        if (!partial_) {
+            std::optional<TextureLoader::Result> decoded = loader_.takeAny();
+            if (!decoded) break;
+            const auto it = std::find(awaiting_.begin(), awaiting_.end(), decoded->path);
+            if (it == awaiting_.end()) continue;
+            awaiting_.erase(it);
+            RefPtr<Texture> storage;
+            if (!decoded->image) {
+                logWarning("%s", decoded->error.c_str());
+            } else {
+                storage = Texture::createForFile(decoded->path, decoded->image->width, decoded->image->height,
+                                                 float(FileUtils::instance().density()));
+                worked = true;
             }
+            if (!storage) {
+                failed_.insert(decoded->path);
+                pinned_.erase(decoded->path);
+                continue;
+            }
+            partial_ = Partial{decoded->path, std::move(*decoded->image), std::move(storage), 0};
         }
-        ++stats_.uploads;
-        pixels += long(decoded->image->width) * decoded->image->height;
+        // Large pages go in bands of rows, a few a frame.
+        Partial& p = *partial_;
+        const long rows = std::clamp<long>(budget / p.image.width, 1, p.image.height - p.nextRow);
+        p.texture->uploadRows(p.image, p.nextRow, int(rows));
+        p.nextRow += int(rows);
+        budget -= rows * p.image.width;
+        worked = true;
+        if (p.nextRow >= p.image.height) completePartial();
     }
-    if (pixels == 0) return;
+    if (!worked) return;
     stats_.lastUploadMs = msSince(start);
     stats_.uploadMs += stats_.lastUploadMs;
+}
+
+void TextureCache::completePartial() {
+    Partial p = std::move(*partial_);
+    partial_.reset();
+    if (p.nextRow < p.image.height) p.texture->uploadRows(p.image, p.nextRow, p.image.height - p.nextRow);
+    files_.emplace(p.path, p.texture);
+    ++stats_.uploads;
+    // Its pictures are handed out ready, so the screen that shows them only looks them up.
+    for (const auto& [name, path] : setNames_) {
+        if (path != p.path || textures_.contains(name)) continue;
+        if (RefPtr<Texture> t = handOut(resolve(name, true), p.texture)) {
+            textures_.emplace(name, std::move(t));
+            freshNames_.insert(name);
+        }
+    }
 }
 
 void TextureCache::removeUnused() {
@@ -288,6 +320,7 @@ void TextureCache::removeUnused() {
 
 void TextureCache::removeAll() {
     loader_.stop();
+    partial_.reset();
     textures_.clear();
     files_.clear();
     pinned_.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <span>
 #include <string>
@@ -87,9 +88,9 @@ public:
     size_t count() const { return textures_.size(); }
     size_t pageCount() const;
 
-    // Pixels uploaded per uploadPrefetched call: one file at least, more while they are small.
-    // On llvmpipe a 640 x 960 upload costs about 7 ms, nearly all of it the storage allocation
-    // (an upload without pixels costs the same), so strips would not make it cheaper.
+    // Pixels uploaded per uploadPrefetched call, a band of rows of a large file at least. On
+    // llvmpipe a megabyte costs about 0.6 ms, and making a large page's storage about as much
+    // again (bench_uploads).
     static constexpr int kUploadPixelsPerFrame = 512 * 512;
 
 private:
@@ -113,6 +114,8 @@ private:
     RefPtr<Texture> fileTexture(const std::string& path, TextureLoad& how);
     RefPtr<Texture> addFile(const TextureLoader::Result& decoded);
     void tell(std::string_view name, TextureLoad how) const;
+    // Sends the rest of the file being uploaded and hands out the set's pictures on it.
+    void completePartial();
     // What a name hands out once its file is loaded: the file itself, or a region of the page.
     RefPtr<Texture> handOut(const Resolved& found, RefPtr<Texture> file);
     // Drops names nothing else holds, then files no name holds, among the files mayDrop accepts.
@@ -137,6 +140,14 @@ private:
     std::vector<std::string> awaiting_;
     // Files of the set whose decode failed (already logged): not tried again until the next set.
     std::unordered_set<std::string> failed_;
+    // The file being uploaded in bands, and the next row to send.
+    struct Partial {
+        std::string path;
+        Image image;
+        RefPtr<Texture> texture;
+        int nextRow = 0;
+    };
+    std::optional<Partial> partial_;
     TextureLoader loader_;
     LoadObserver observer_;
     TextureCacheStats stats_;

@@ -178,4 +178,35 @@ TEST_F(PrefetchTest, UploadsStayWithinTheBudgetPerFrame) {
     EXPECT_GT(cache().stats().lastUploadMs, 0);
 }
 
+// A page too big for one frame's budget goes up in bands of rows; asked for half sent, it is
+// finished there and then, whole, without a second decode.
+TEST_F(PrefetchTest, ALargePictureGoesUpInBandsAndCanBeTakenHalfSent) {
+    const int width = 256, height = 2048;
+    static_assert(width * height > TextureCache::kUploadPixelsPerFrame);
+    writePNG("tall.png", quadrants(width, height));
+    writePNG("tall-at-once.png", quadrants(width, height));
+    prefetch({"tall.png"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (cache().prefetchDecodesPending() > 0 && std::chrono::steady_clock::now() < end) usleep(200);
+    cache().uploadPrefetched();
+    EXPECT_GT(cache().stats().lastUploadMs, 0);
+    EXPECT_EQ(cache().stats().uploads, 0) << "one band is not the whole picture";
+    EXPECT_FALSE(cache().cachedTexture("tall.png"));
+
+    RefPtr<Texture> t = cache().textureForFile("tall.png");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(loads["tall.png"], TextureLoad::Prefetched);
+    EXPECT_EQ(cache().stats().synchronousDecodes, 0);
+    EXPECT_EQ(cache().stats().uploads, 1);
+    auto banded = Sprite::create("tall.png");
+    auto whole = Sprite::create("tall-at-once.png");
+    ASSERT_TRUE(banded && whole);
+    for (Sprite* s : {banded.get(), whole.get()}) s->setAnchorPoint({0, 0});
+    const Size points{float(width) / 2, float(height) / 2};
+    EXPECT_EQ(drawInto(points, {banded.get()}).pixels, drawInto(points, {whole.get()}).pixels);
+    // Nothing is left to send.
+    cache().uploadPrefetched();
+    EXPECT_EQ(cache().stats().uploads, 1);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/app/transition.h"
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/image_saver.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/render_texture.h"
 #include "engine/time/scheduler.h"
@@ -76,6 +77,8 @@ bool Director::start(const DirectorConfig& config) {
 }
 
 void Director::shutdown() {
+    // A picture being saved is finished and its result told while the game can still act on it.
+    ImageSaver::instance().finish();
     if (running_) {
         running_->onExitTransitionDidStart();
         running_->onExit();

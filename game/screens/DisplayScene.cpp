@@ -5,10 +5,13 @@
 
 #include "engine/action/actions.h"
 #include "engine/app/director.h"
+#include "engine/app/file_utils.h"
 #include "engine/app/transition.h"
 #include "engine/app/user_defaults.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
+#include "engine/render/image_saver.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/control_button.h"
 #include "engine/ui/menu.h"
 #include "game/app/GameSharedService.h"
@@ -185,20 +188,36 @@ std::string DisplayScene::getPicturePath() const {
     return JWUtilities::convertIntToString(UserDefaults::instance().integerForKey("CAKE_PICTURE", 0)) + ".png";
 }
 
-bool DisplayScene::savePicture(const std::string& name) {
-    return JWUtilities::saveScreenToFile(name, {displayBackground_.get(), pictureLayer_.get()});
+void DisplayScene::savePicture(const std::string& name, std::function<void(const std::string& path)> then) {
+    Renderer* renderer = Renderer::current();
+    const Size w = JWUtilities::windowSize();
+    // One picture target for every save on this screen: a new one each time costs a framebuffer.
+    if (!snapshot_ && renderer) snapshot_ = RenderTexture::create(float(int(w.width)), float(int(w.height)));
+    if (!snapshot_) {
+        logError("screenshot \"%s\": no picture could be made", name.c_str());
+        return;
+    }
+    snapshot_->beginWithClear({0, 0, 0, 1});
+    displayBackground_->visit(*renderer, Affine::identity());
+    pictureLayer_->visit(*renderer, Affine::identity());
+    snapshot_->end();
+    // Only the drawing and the read-back stay on the frame; encoding and writing go to the worker.
+    std::string path = (FileUtils::instance().writableFolder() / name).string();
+    ImageSaver::instance().save(snapshot_->readPixels(), path, false, [path, then = std::move(then)](bool saved) {
+        if (saved) then(path);
+    });
 }
 
-void DisplayScene::screenshotsClickCallBack(Node* sender) {
+void DisplayScene::screenshotsClickCallBack(Node*) {
     playButtonSound();
-    savePicture(getPicturePath());
-    JWUtilities::save(sender);
+    // The album gets the file just written, whatever the counter says by the time it is ready.
+    savePicture(getPicturePath(), [](const std::string& path) { TRSharers::saveToAlbumWithFile(path); });
 }
 
-void DisplayScene::emailClickCallBack(Node* sender) {
+void DisplayScene::emailClickCallBack(Node*) {
     playButtonSound();
-    savePicture("screen.png");
-    JWUtilities::mail(sender);
+    // The screen may be gone when the picture is ready; the mail does not need it.
+    savePicture("screen.png", [](const std::string&) { JWUtilities::mail(nullptr); });
 }
 
 void DisplayScene::replayClickCallBack(Node*) {

@@ -2,6 +2,7 @@
 // stars, and buttons to save the picture to the album, mail it, draw on it and play again.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/scene/render_texture.h"
@@ -55,7 +56,9 @@ protected:
 private:
     void makeStar();
     // The picture that is saved and mailed: background and picture layer, no buttons, no stars.
-    bool savePicture(const std::string& name);
+    // Drawn now, written to <writable>/<name> on the picture saver's worker; `then` runs on the
+    // game thread once the whole file is in place, and not at all if it could not be written.
+    void savePicture(const std::string& name, std::function<void(const std::string& path)> then);
     void addBadge();
 
     engine::Size designSize_{320, 480};
@@ -70,4 +73,5 @@ private:
     engine::RefPtr<engine::Node> drawingSlot_;
     engine::RefPtr<engine::Node> coverNode_;
     engine::RefPtr<engine::RenderTexture> renderTexture_;
+    engine::RefPtr<engine::RenderTexture> snapshot_;
 };

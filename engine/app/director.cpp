@@ -77,7 +77,9 @@ bool Director::start(const DirectorConfig& config) {
 }
 
 void Director::shutdown() {
-    // A picture being saved is finished and its result told while the game can still act on it.
+    // Work handed over for the next frame runs now (a picture waiting to be read back, say), and
+    // a picture being saved is finished and its result told while the game can still act on it.
+    drainMainThreadTasks();
     ImageSaver::instance().finish();
     if (running_) {
         running_->onExitTransitionDidStart();

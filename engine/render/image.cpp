@@ -21,6 +21,8 @@ Image Image::blank(int width, int height, Color4B fill) {
     img.width = width;
     img.height = height;
     img.pixels.resize(size_t(width) * size_t(height) * 4);
+    // Resizing has already cleared it; a screen-sized picture is read back into one each save.
+    if (fill.r == 0 && fill.g == 0 && fill.b == 0 && fill.a == 0) return img;
     for (size_t i = 0; i < img.pixels.size(); i += 4) {
         img.pixels[i] = fill.r, img.pixels[i + 1] = fill.g, img.pixels[i + 2] = fill.b, img.pixels[i + 3] = fill.a;
     }

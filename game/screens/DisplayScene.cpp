@@ -6,6 +6,7 @@
 #include "engine/action/actions.h"
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
+#include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
 #include "engine/app/user_defaults.h"
 #include "engine/audio/audio_engine.h"
@@ -197,15 +198,26 @@ void DisplayScene::savePicture(const std::string& name, std::function<void(const
         logError("screenshot \"%s\": no picture could be made", name.c_str());
         return;
     }
+    // The picture drawn before is read first, before this one draws over it.
+    readPendingSnapshot();
     snapshot_->beginWithClear({0, 0, 0, 1});
     displayBackground_->visit(*renderer, Affine::identity());
     pictureLayer_->visit(*renderer, Affine::identity());
     snapshot_->end();
-    // Only the drawing and the read-back stay on the frame; encoding and writing go to the worker.
-    std::string path = (FileUtils::instance().writableFolder() / name).string();
-    ImageSaver::instance().save(snapshot_->readPixels(), path, false, [path, then = std::move(then)](bool saved) {
-        if (saved) then(path);
-    });
+    // Reading it back now would wait for the rasteriser to draw it; by the next frame the
+    // frame's swap has done that wait. Encoding and writing then go to the saver's worker.
+    pendingSnapshot_ = {(FileUtils::instance().writableFolder() / name).string(), std::move(then)};
+    runOnMainThread([self = RefPtr<DisplayScene>(this)] { self->readPendingSnapshot(); });
+}
+
+void DisplayScene::readPendingSnapshot() {
+    if (pendingSnapshot_.path.empty() || !snapshot_) return;
+    PendingSnapshot taken = std::move(pendingSnapshot_);
+    pendingSnapshot_ = {};
+    ImageSaver::instance().save(snapshot_->readPixels(), taken.path, false,
+                                [path = taken.path, then = std::move(taken.then)](bool saved) {
+                                    if (saved && then) then(path);
+                                });
 }
 
 void DisplayScene::screenshotsClickCallBack(Node*) {

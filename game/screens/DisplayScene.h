@@ -59,6 +59,8 @@ private:
     // Drawn now, written to <writable>/<name> on the picture saver's worker; `then` runs on the
     // game thread once the whole file is in place, and not at all if it could not be written.
     void savePicture(const std::string& name, std::function<void(const std::string& path)> then);
+    // Hands the picture drawn last to the saver, if it has not been yet.
+    void readPendingSnapshot();
     void addBadge();
 
     engine::Size designSize_{320, 480};
@@ -74,4 +76,10 @@ private:
     engine::RefPtr<engine::Node> coverNode_;
     engine::RefPtr<engine::RenderTexture> renderTexture_;
     engine::RefPtr<engine::RenderTexture> snapshot_;
+    // Drawn into snapshot_ and not yet read back: where it goes and what follows.
+    struct PendingSnapshot {
+        std::string path;
+        std::function<void(const std::string& path)> then;
+    };
+    PendingSnapshot pendingSnapshot_;
 };

@@ -64,8 +64,12 @@ protected:
         }
         return nullptr;
     }
-    // The pictures are written on the saver's worker; this waits for them and tells the results.
-    static void saved() { ImageSaver::instance().finish(); }
+    // A picture is read back the frame after it is drawn and written on the saver's worker;
+    // this waits for them and tells the results.
+    void saved() {
+        frames(1);
+        ImageSaver::instance().finish();
+    }
     void press(const char* picture) {
         Autoplayer player({});
         const Node* button = player.find(picture);
@@ -132,7 +136,7 @@ TEST_F(DisplayTest, TheSavedPictureIsTheBackgroundAndThePictureOnly) {
     EXPECT_TRUE(director().saveScreenshot((shots() / "display.png").string()));
 
     press("photo.png");
-    DisplayTest::saved();
+    saved();
     const auto saved = writable / "0.png";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_FALSE(hasAlpha(saved));
@@ -174,7 +178,10 @@ TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLos
         return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / "0.png").string());
     };
     press("photo.png");
-    // The tap's frame only drew the picture: the file is written off the frame, then reported.
+    // The tap's frame only draws the picture, the next reads it back; the file is written off the
+    // frame, then reported.
+    EXPECT_EQ(albumCalls(), 0);
+    frames(1);
     EXPECT_EQ(albumCalls(), 0);
     for (int i = 0; i < 2000 && ImageSaver::instance().pending() > 0; ++i) {
         frames(1);

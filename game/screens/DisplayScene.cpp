@@ -190,16 +190,17 @@ std::string DisplayScene::getPicturePath() const {
 }
 
 void DisplayScene::savePicture(const std::string& name, std::function<void(const std::string& path)> then) {
+    // A picture drawn before and not read back yet goes first.
+    readPendingSnapshot();
     Renderer* renderer = Renderer::current();
     const Size w = JWUtilities::windowSize();
-    // One picture target for every save on this screen: a new one each time costs a framebuffer.
-    if (!snapshot_ && renderer) snapshot_ = RenderTexture::create(float(int(w.width)), float(int(w.height)));
+    // Made for each save and let go once read: kept, it would hold a screen's worth of pixels
+    // (2.3 MB at 2x) for as long as the result shows, for the millisecond it saves.
+    if (renderer) snapshot_ = RenderTexture::create(float(int(w.width)), float(int(w.height)));
     if (!snapshot_) {
         logError("screenshot \"%s\": no picture could be made", name.c_str());
         return;
     }
-    // The picture drawn before is read first, before this one draws over it.
-    readPendingSnapshot();
     snapshot_->beginWithClear({0, 0, 0, 1});
     displayBackground_->visit(*renderer, Affine::identity());
     pictureLayer_->visit(*renderer, Affine::identity());
@@ -214,7 +215,9 @@ void DisplayScene::readPendingSnapshot() {
     if (pendingSnapshot_.path.empty() || !snapshot_) return;
     PendingSnapshot taken = std::move(pendingSnapshot_);
     pendingSnapshot_ = {};
-    ImageSaver::instance().save(snapshot_->readPixels(), taken.path, false,
+    Image pixels = snapshot_->readPixels();
+    snapshot_.reset();
+    ImageSaver::instance().save(std::move(pixels), taken.path, false,
                                 [path = taken.path, then = std::move(taken.then)](bool saved) {
                                     if (saved && then) then(path);
                                 });

@@ -75,8 +75,9 @@ private:
     engine::RefPtr<engine::Node> drawingSlot_;
     engine::RefPtr<engine::Node> coverNode_;
     engine::RefPtr<engine::RenderTexture> renderTexture_;
+    // The picture drawn for a save, until it is read back.
     engine::RefPtr<engine::RenderTexture> snapshot_;
-    // Drawn into snapshot_ and not yet read back: where it goes and what follows.
+    // Where that picture goes and what follows.
     struct PendingSnapshot {
         std::string path;
         std::function<void(const std::string& path)> then;

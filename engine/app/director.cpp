@@ -15,6 +15,7 @@
 #include "engine/app/transition.h"
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/image_saver.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_cache.h"
 #include "engine/scene/render_texture.h"
@@ -77,6 +78,10 @@ bool Director::start(const DirectorConfig& config) {
 }
 
 void Director::shutdown() {
+    // Work handed over for the next frame runs now (a picture waiting to be read back, say), and
+    // a picture being saved is finished and its result told while the game can still act on it.
+    drainMainThreadTasks();
+    ImageSaver::instance().finish();
     if (running_) {
         running_->onExitTransitionDidStart();
         running_->onExit();

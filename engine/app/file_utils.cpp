@@ -193,9 +193,20 @@ bool writeAll(int fd, std::string_view data) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::string_view data) {
+    std::string fault;
+    if (writeFileAtomically(path, data, fault)) {
+        if (!fault.empty()) logWarning("%s", fault.c_str());
+        return true;
+    }
+    logWarning("%s", fault.c_str());
+    return false;
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view data, std::string& fault) {
     const fs::path temp = atomicWriteTempPath(path);
+    fault.clear();
     const auto fail = [&](const char* step, int err) {
-        logWarning("cannot save \"%s\": %s: %s", path.c_str(), step, std::strerror(err));
+        fault = "cannot save \"" + path.string() + "\": " + step + ": " + std::strerror(err);
         return false;
     };
 
@@ -229,7 +240,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view data) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0) {
-        logWarning("saved \"%s\" but could not sync its folder: %s", path.c_str(), std::strerror(errno));
+        fault = "saved \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
     if (dirFd >= 0) ::close(dirFd);
     return true;

@@ -66,6 +66,10 @@ private:
 // folder. False, with one log line naming the file and the fault, when any step fails; the old
 // file is then left as it was.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+// The same for any thread: it logs nothing and leaves the line it would have logged in `fault`
+// (empty when there is nothing to say; a saved file whose folder could not be synced returns
+// true with a fault).
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string& fault);
 // The temporary file writeFileAtomically uses for path; a leftover one is never read.
 std::filesystem::path atomicWriteTempPath(const std::filesystem::path& path);
 

@@ -61,9 +61,11 @@ Size Window::pixelSize() const {
 
 void Window::swap() {
     SDL_GL_SwapWindow(window_);
-    // Offscreen, the surface is a pbuffer, whose swap does nothing: without a flush the driver
-    // keeps every frame's commands queued (a software driver grows by megabytes a frame).
-    if (headless_) glFlush();
+    // Offscreen, the surface is a pbuffer, whose swap does nothing: nothing then holds the game
+    // back to the rasteriser's pace, as a display's swap does. A flush alone still lets llvmpipe
+    // take a new scene for every frame that is not drawn yet, and it keeps each one it ever took
+    // (60 MB of heap over a game); waiting for the frame keeps a single one in use.
+    if (headless_) glFinish();
 }
 
 bool Window::makeCurrent() { return SDL_GL_MakeCurrent(window_, context_) == 0; }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/app/file_utils.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -20,6 +21,8 @@ Image Image::blank(int width, int height, Color4B fill) {
     img.width = width;
     img.height = height;
     img.pixels.resize(size_t(width) * size_t(height) * 4);
+    // Resizing has already cleared it; a screen-sized picture is read back into one each save.
+    if (fill.r == 0 && fill.g == 0 && fill.b == 0 && fill.a == 0) return img;
     for (size_t i = 0; i < img.pixels.size(); i += 4) {
         img.pixels[i] = fill.r, img.pixels[i + 1] = fill.g, img.pixels[i + 2] = fill.b, img.pixels[i + 3] = fill.a;
     }
@@ -58,14 +61,15 @@ std::optional<Image> Image::loadPNG(const std::string& path) {
     return decodePNG(bytes, path);
 }
 
-bool Image::savePNG(const std::string& path, bool withAlpha) const {
+std::vector<uint8_t> Image::encodePNG(bool withAlpha, std::string& fault) const {
+    fault.clear();
     if (empty()) {
-        logWarning("image \"%s\": nothing to write (empty picture)", path.c_str());
-        return false;
+        fault = "nothing to write (empty picture)";
+        return {};
     }
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> rows;
     const size_t count = size_t(width) * size_t(height);
-    out.reserve(count * (withAlpha ? 4 : 3));
+    rows.reserve(count * (withAlpha ? 4 : 3));
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = &pixels[i * 4];
         uint8_t r = p[0], g = p[1], b = p[2];
@@ -75,8 +79,8 @@ bool Image::savePNG(const std::string& path, bool withAlpha) const {
         if (withAlpha && premultiplied && a != 0 && a != 255) {
             r = divideByAlpha(r, a), g = divideByAlpha(g, a), b = divideByAlpha(b, a);
         }
-        out.push_back(r), out.push_back(g), out.push_back(b);
-        if (withAlpha) out.push_back(a);
+        rows.push_back(r), rows.push_back(g), rows.push_back(b);
+        if (withAlpha) rows.push_back(a);
     }
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -84,12 +88,27 @@ bool Image::savePNG(const std::string& path, bool withAlpha) const {
     png.width = png_uint_32(width);
     png.height = png_uint_32(height);
     png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, out.data(), 0, nullptr)) {
-        logWarning("image \"%s\": cannot write the PNG (%s)", path.c_str(), png.message);
-        png_image_free(&png);
+    // Room for the worst case (stored, not compressed), so the picture is encoded only once.
+    std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = out.size();
+    if (png_image_write_to_memory(&png, out.data(), &size, 0, rows.data(), 0, nullptr)) {
+        out.resize(size);
+        out.shrink_to_fit();
+        return out;
+    }
+    fault = std::string("cannot encode the PNG (") + png.message + ")";
+    png_image_free(&png);
+    return {};
+}
+
+bool Image::savePNG(const std::string& path, bool withAlpha) const {
+    std::string fault;
+    const std::vector<uint8_t> bytes = encodePNG(withAlpha, fault);
+    if (bytes.empty()) {
+        logWarning("image \"%s\": %s", path.c_str(), fault.c_str());
         return false;
     }
-    return true;
+    return writeFileAtomically(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 void Image::premultiply() {

@@ -23,7 +23,11 @@ struct Image {
     // Any PNG colour type and bit depth becomes RGBA8, straight alpha. `name` only labels the log line.
     static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name);
     static std::optional<Image> loadPNG(const std::string& path);
-    // With alpha writes RGBA (straight alpha); without, RGB. False, with one log line, on failure.
+    // With alpha RGBA (straight alpha); without, RGB. Empty with the reason in `fault` on failure;
+    // it touches nothing shared, so any thread may encode.
+    std::vector<uint8_t> encodePNG(bool withAlpha, std::string& fault) const;
+    // Encodes and replaces the file atomically: a reader finds the old file or the whole new one.
+    // False, with one log line, on failure.
     bool savePNG(const std::string& path, bool withAlpha) const;
 
     void premultiply();

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
@@ -143,6 +145,49 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
         return 0;
     }
     return errno;
+}
+
+// The hidden name a copy into the album is written under before it is named: the writer's
+// process id keeps two games from writing into one file.
+constexpr std::string_view kTempPrefix = ".eyeclinic-", kTempSuffix = ".png.tmp";
+
+std::string albumTempName(pid_t pid) { return std::string(kTempPrefix) + std::to_string(pid) + std::string(kTempSuffix); }
+
+// The writer of a name albumTempName made; 0 for any other name.
+pid_t albumTempWriter(std::string_view name) {
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return 0;
+    const std::string_view digits = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    if (digits.empty() || digits.size() > 9) return 0;
+    pid_t pid = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+bool processIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// When this process started, on the file system's clock. /proc gives the start in clock ticks
+// since boot (so a forked child has its own); the boot clock says how long ago that was. The
+// earliest time when it cannot be read, so nothing counts as older.
+fs::file_time_type processStartTime() {
+    std::ifstream in("/proc/self/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return fs::file_time_type::min();
+    // Field 22; the fields after the command name start at field 3.
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {}
+    char* last = nullptr;
+    const unsigned long long ticks = std::strtoull(field.c_str(), &last, 10);
+    timespec boot{};
+    if (field.empty() || *last != '\0' || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return fs::file_time_type::min();
+    const double startedSec = double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    const double agoSec = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - startedSec;
+    return fs::file_time_type::clock::now() -
+           std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(agoSec));
 }
 
 void syncFolder(const fs::path& folder) {
@@ -324,6 +369,25 @@ void DesktopBridge::showExitConfirmDlg() {
     if (pressed == kLeave) engine::Director::instance().requestQuit();
 }
 
+int DesktopBridge::removeStaleCopies(const fs::path& folder) {
+    const pid_t self = ::getpid();
+    const fs::file_time_type started = processStartTime();
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const pid_t writer = albumTempWriter(entry.path().filename().string());
+        if (writer == 0 || writer == self || processIsAlive(writer)) continue;
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError)) continue;
+        // A copy from a process started after this one cannot be stale.
+        const auto written = entry.last_write_time(entryError);
+        if (entryError || written >= started) continue;
+        if (fs::remove(entry.path(), entryError)) ++removed;
+    }
+    if (removed > 0) engine::logInfo("album: removed %d unfinished copies left by a closed game in %s", removed, folder.c_str());
+    return removed;
+}
+
 fs::path DesktopBridge::copyToAlbum(const fs::path& source) const {
     const auto fail = [&](const char* fault, const std::string& detail = {}) {
         engine::logWarning("cannot save %s to the album: %s%s%s", source.c_str(), fault, detail.empty() ? "" : ": ", detail.c_str());
@@ -340,8 +404,13 @@ fs::path DesktopBridge::copyToAlbum(const fs::path& source) const {
     fs::create_directories(folder, ec);
     if (ec) return fail("no writable album folder", folder.string() + " (" + ec.message() + ")");
 
+    // Copies cut short by a game killed mid-save go before the first save of this one.
+    if (!albumSwept_) {
+        removeStaleCopies(folder);
+        albumSwept_ = true;
+    }
     // A hidden temporary name, so a half-written picture never shows in the album.
-    const fs::path temp = folder / (".eyeclinic-" + std::to_string(::getpid()) + ".png.tmp");
+    const fs::path temp = folder / albumTempName(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("cannot write in the album folder", folder.string() + " (" + std::strerror(errno) + ")");
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;

@@ -73,7 +73,12 @@ public:
     // Copies the PNG at `source` into <Pictures>/Eye Clinic/ as "<stem>.png", or "<stem>-1.png"
     // and so on when that name is taken; nothing is ever overwritten. The new file, or empty with
     // one log line naming the file and the fault.
+    // Before its first copy the bridge sweeps the album folder (removeStaleCopies).
     std::filesystem::path copyToAlbum(const std::filesystem::path& source) const;
+    // Removes the hidden copies a save cut short (the game killed mid-copy) left in `folder`:
+    // only the names copyToAlbum writes, from a process that is gone, last written before this
+    // process started. Pictures and other files are never touched. The number removed.
+    static int removeStaleCopies(const std::filesystem::path& folder);
     // The launcher file's text for `exe`.
     static std::string launcherText(const std::filesystem::path& exe);
     // One argument of a launcher's Exec line, quoted and escaped so it reaches the program as is.
@@ -93,4 +98,5 @@ private:
     std::string mailProgram_ = "xdg-email";
     std::string browserProgram_ = "xdg-open";
     SDL_Cursor* busyCursor_ = nullptr;
+    mutable bool albumSwept_ = false;
 };

@@ -5,10 +5,14 @@
 
 #include "engine/action/actions.h"
 #include "engine/app/director.h"
+#include "engine/app/file_utils.h"
+#include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
 #include "engine/app/user_defaults.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
+#include "engine/render/image_saver.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/control_button.h"
 #include "engine/ui/menu.h"
 #include "game/app/GameSharedService.h"
@@ -185,20 +189,50 @@ std::string DisplayScene::getPicturePath() const {
     return JWUtilities::convertIntToString(UserDefaults::instance().integerForKey("CAKE_PICTURE", 0)) + ".png";
 }
 
-bool DisplayScene::savePicture(const std::string& name) {
-    return JWUtilities::saveScreenToFile(name, {displayBackground_.get(), pictureLayer_.get()});
+void DisplayScene::savePicture(const std::string& name, std::function<void(const std::string& path)> then) {
+    // A picture drawn before and not read back yet goes first.
+    readPendingSnapshot();
+    Renderer* renderer = Renderer::current();
+    const Size w = JWUtilities::windowSize();
+    // Made for each save and let go once read: kept, it would hold a screen's worth of pixels
+    // (2.3 MB at 2x) for as long as the result shows, for the millisecond it saves.
+    if (renderer) snapshot_ = RenderTexture::create(float(int(w.width)), float(int(w.height)));
+    if (!snapshot_) {
+        logError("screenshot \"%s\": no picture could be made", name.c_str());
+        return;
+    }
+    snapshot_->beginWithClear({0, 0, 0, 1});
+    displayBackground_->visit(*renderer, Affine::identity());
+    pictureLayer_->visit(*renderer, Affine::identity());
+    snapshot_->end();
+    // Reading it back now would wait for the rasteriser to draw it; by the next frame the
+    // frame's swap has done that wait. Encoding and writing then go to the saver's worker.
+    pendingSnapshot_ = {(FileUtils::instance().writableFolder() / name).string(), std::move(then)};
+    runOnMainThread([self = RefPtr<DisplayScene>(this)] { self->readPendingSnapshot(); });
 }
 
-void DisplayScene::screenshotsClickCallBack(Node* sender) {
-    playButtonSound();
-    savePicture(getPicturePath());
-    JWUtilities::save(sender);
+void DisplayScene::readPendingSnapshot() {
+    if (pendingSnapshot_.path.empty() || !snapshot_) return;
+    PendingSnapshot taken = std::move(pendingSnapshot_);
+    pendingSnapshot_ = {};
+    Image pixels = snapshot_->readPixels();
+    snapshot_.reset();
+    ImageSaver::instance().save(std::move(pixels), taken.path, false,
+                                [path = taken.path, then = std::move(taken.then)](bool saved) {
+                                    if (saved && then) then(path);
+                                });
 }
 
-void DisplayScene::emailClickCallBack(Node* sender) {
+void DisplayScene::screenshotsClickCallBack(Node*) {
     playButtonSound();
-    savePicture("screen.png");
-    JWUtilities::mail(sender);
+    // The album gets the file just written, whatever the counter says by the time it is ready.
+    savePicture(getPicturePath(), [](const std::string& path) { TRSharers::saveToAlbumWithFile(path); });
+}
+
+void DisplayScene::emailClickCallBack(Node*) {
+    playButtonSound();
+    // The screen may be gone when the picture is ready; the mail does not need it.
+    savePicture("screen.png", [](const std::string&) { JWUtilities::mail(nullptr); });
 }
 
 void DisplayScene::replayClickCallBack(Node*) {

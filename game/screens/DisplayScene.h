@@ -2,6 +2,7 @@
 // stars, and buttons to save the picture to the album, mail it, draw on it and play again.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/scene/render_texture.h"
@@ -55,7 +56,11 @@ protected:
 private:
     void makeStar();
     // The picture that is saved and mailed: background and picture layer, no buttons, no stars.
-    bool savePicture(const std::string& name);
+    // Drawn now, written to <writable>/<name> on the picture saver's worker; `then` runs on the
+    // game thread once the whole file is in place, and not at all if it could not be written.
+    void savePicture(const std::string& name, std::function<void(const std::string& path)> then);
+    // Hands the picture drawn last to the saver, if it has not been yet.
+    void readPendingSnapshot();
     void addBadge();
 
     engine::Size designSize_{320, 480};
@@ -70,4 +75,12 @@ private:
     engine::RefPtr<engine::Node> drawingSlot_;
     engine::RefPtr<engine::Node> coverNode_;
     engine::RefPtr<engine::RenderTexture> renderTexture_;
+    // The picture drawn for a save, until it is read back.
+    engine::RefPtr<engine::RenderTexture> snapshot_;
+    // Where that picture goes and what follows.
+    struct PendingSnapshot {
+        std::string path;
+        std::function<void(const std::string& path)> then;
+    };
+    PendingSnapshot pendingSnapshot_;
 };

@@ -1,7 +1,8 @@
 // Killed at any moment: a child process raises the picture counter (a settings write) and saves
 // pictures to the album over and over until it is SIGKILLed, at a different moment each round.
 // What the next start finds must be whole: the counter at a value the child reached, never below
-// the last one it reported done, and every picture already in the album intact.
+// the last one it reported done, and every picture already in the album intact; and once that
+// start has saved, no hidden copy a kill cut short is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -71,6 +72,13 @@ void writeSourcePicture(const fs::path& file) {
         const Report picture{'p', 0};
         if (write(out, &picture, sizeof picture) != sizeof picture) _exit(4);
     }
+}
+
+// A game started afresh that saves one picture and quits; exit code 5 when the save failed.
+[[noreturn]] void saveOnceAndExit(const fs::path& pictures, const fs::path& source) {
+    DesktopBridge bridge;
+    bridge.setPicturesFolder(pictures);
+    _exit(bridge.copyToAlbum(source).empty() ? 5 : 0);
 }
 
 }  // namespace
@@ -152,10 +160,25 @@ TEST(KillTest, CounterAndAlbumSurviveAKillAtAnyMoment) {
         EXPECT_GE(shown, shownBefore + reportedNow);
         EXPECT_LE(shown, shownBefore + reportedNow + 1);
         shownBefore = shown;
-        // The hidden copy a kill leaves behind is named after its process; count each once.
+
+        // The next start: its first save removes the hidden copy the kill left, keeps every
+        // picture and adds its own. A process's start time is known to a clock tick, so it starts
+        // two ticks after the kill to be sure it started later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 / sysconf(_SC_CLK_TCK) + 1));
+        const pid_t next = fork();
+        ASSERT_GE(next, 0);
+        if (next == 0) saveOnceAndExit(pictures, source);
+        ASSERT_EQ(waitpid(next, &status, 0), next);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the next start could not save";
+        int afterNext = 0;
         for (const auto& entry : fs::directory_iterator(album, none)) {
-            if (entry.path().filename().string().front() == '.') fs::remove(entry.path());
+            const fs::path file = entry.path();
+            EXPECT_NE(file.filename().string().front(), '.') << file << " survived the next start";
+            EXPECT_TRUE(readAll(file) == sourceBytes) << file << " is not the picture that was saved";
+            ++afterNext;
         }
+        EXPECT_EQ(afterNext, shown + 1);
+        shownBefore = afterNext;
     }
     setLogSink(previous);
     EXPECT_TRUE(warnings.empty()) << warnings.front();

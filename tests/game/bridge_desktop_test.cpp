@@ -223,6 +223,69 @@ TEST_F(DesktopBridgeTest, AFailedSaveSaysWhyAndChangesNothing) {
     }
 }
 
+// A process id that was just in use and is gone now.
+pid_t finishedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// A game killed while copying leaves its hidden copy; the next game's first save removes it and
+// nothing else: not a picture, not a copy a live game is writing, not anyone else's file.
+TEST_F(DesktopBridgeTest, TheFirstSaveRemovesOnlyCopiesLeftByAClosedGame) {
+    const pid_t gone = finishedProcess();
+    const std::string goneCopy = ".eyeclinic-" + std::to_string(gone) + ".png.tmp";
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+    const struct {
+        std::string name;
+        bool removed;
+        fs::file_time_type written;
+        bool folder = false;
+    } files[] = {
+        {goneCopy, true, hourAgo},
+        {".eyeclinic-" + std::to_string(getpid()) + ".png.tmp", false, hourAgo},  // this game's own
+        {".eyeclinic-1.png.tmp", false, hourAgo},                                  // a live process
+        {".eyeclinic-" + std::to_string(finishedProcess()) + ".png.tmp", false, later},  // after this start
+        {"3.png", false, hourAgo},
+        {"3-1.png", false, hourAgo},
+        {".eyeclinic-" + std::to_string(gone) + ".png.tmp.bak", false, hourAgo},
+        {"eyeclinic-" + std::to_string(gone) + ".png.tmp", false, hourAgo},
+        {".eyeclinic-" + std::to_string(gone) + ".jpg.tmp", false, hourAgo},
+        {".eyeclinic-x" + std::to_string(gone) + ".png.tmp", false, hourAgo},
+        {".eyeclinic-.png.tmp", false, hourAgo},
+        {"other.tmp", false, hourAgo},
+        {".eyeclinic-" + std::to_string(finishedProcess()) + ".png.tmp", false, hourAgo, true},
+    };
+    fs::create_directories(album);
+    for (const auto& f : files) {
+        if (f.folder) fs::create_directories(album / f.name);
+        else writeFile(album / f.name, pngBytes(f.name));
+        fs::last_write_time(album / f.name, f.written);
+    }
+
+    EXPECT_EQ(DesktopBridge::removeStaleCopies(album), 1);
+    for (const auto& f : files) {
+        EXPECT_EQ(fs::exists(album / f.name), !f.removed) << f.name;
+        if (!f.removed && !f.folder) {
+            EXPECT_EQ(readAll(album / f.name), pngBytes(f.name)) << f.name;
+        }
+    }
+
+    // The bridge sweeps before its first save only: a leftover appearing later waits for the
+    // next game.
+    for (const char* body : {"left before", "left later"}) {
+        writeFile(album / goneCopy, body);
+        fs::last_write_time(album / goneCopy, hourAgo);
+        ASSERT_FALSE(bridge.copyToAlbum(picture("9.png")).empty());
+        EXPECT_EQ(fs::exists(album / goneCopy), body == std::string("left later")) << body;
+    }
+    EXPECT_EQ(readAll(album / "9.png"), pngBytes("picture"));
+    EXPECT_EQ(readAll(album / "9-1.png"), pngBytes("picture"));
+}
+
 // --- the gate in front of every way out ------------------------------------------------------
 
 TEST_F(DesktopBridgeTest, MailLinkAndLauncherStayShutWithoutTheRightAnswer) {

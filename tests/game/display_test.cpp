@@ -1,9 +1,12 @@
 // The result display: which glasses it shows, the saved and mailed picture, the album numbers,
 // the stars, the drawing board's hand-over, replay and the scripted player's move.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/app/user_defaults.h"
 #include "engine/render/image.h"
+#include "engine/render/image_saver.h"
 #include "engine/scene/sprite.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
@@ -60,6 +63,12 @@ protected:
             if (auto* d = dynamic_cast<DisplayScene*>(c.get())) return d;
         }
         return nullptr;
+    }
+    // A picture is read back the frame after it is drawn and written on the saver's worker;
+    // this waits for them and tells the results.
+    void saved() {
+        frames(1);
+        ImageSaver::instance().finish();
     }
     void press(const char* picture) {
         Autoplayer player({});
@@ -127,6 +136,7 @@ TEST_F(DisplayTest, TheSavedPictureIsTheBackgroundAndThePictureOnly) {
     EXPECT_TRUE(director().saveScreenshot((shots() / "display.png").string()));
 
     press("photo.png");
+    saved();
     const auto saved = writable / "0.png";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_FALSE(hasAlpha(saved));
@@ -154,6 +164,7 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
     const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "1.png"}};
     for (const Step& s : steps) {
         press("photo.png");
+        saved();
         EXPECT_EQ(bridge->calls.back(), "saveToAlbumWithFile " + (writable / s.file).string());
         EXPECT_TRUE(std::filesystem::exists(writable / s.file)) << s.file;
         if (s.answer >= 0) TRSharers::pictureDidSave(s.answer);
@@ -161,16 +172,46 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
     EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
 }
 
+TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLoseIt) {
+    ASSERT_TRUE(showResult());
+    const auto albumCalls = [&] {
+        return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / "0.png").string());
+    };
+    press("photo.png");
+    // The tap's frame only draws the picture, the next reads it back; the file is written off the
+    // frame, then reported.
+    EXPECT_EQ(albumCalls(), 0);
+    frames(1);
+    EXPECT_EQ(albumCalls(), 0);
+    for (int i = 0; i < 2000 && ImageSaver::instance().pending() > 0; ++i) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    frames(1);
+    EXPECT_EQ(albumCalls(), 1);
+    EXPECT_TRUE(Image::loadPNG((writable / "0.png").string()));
+    frames(10);
+    EXPECT_EQ(albumCalls(), 1) << "told once";
+
+    // Quitting right after a tap still writes the picture and hands it to the album.
+    press("photo.png");
+    director().shutdown();
+    EXPECT_EQ(albumCalls(), 2);
+    EXPECT_TRUE(Image::loadPNG((writable / "0.png").string()));
+}
+
 TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {
     DisplayScene* d = showResult();
     ASSERT_TRUE(d);
     const auto mailed = writable / "screen.png";
     press("mail.png");
+    saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto first = Image::loadPNG(mailed.string());
     ASSERT_TRUE(first);
     face->setPosition(0, -200);
     press("mail.png");
+    saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto second = Image::loadPNG(mailed.string());
     ASSERT_TRUE(second);
@@ -267,6 +308,7 @@ TEST_F(DisplayTest, TheScriptedPlayerSavesMailsAndPlaysAgain) {
     ASSERT_TRUE(showResult());
     Autoplayer player({});
     EXPECT_TRUE(player.play());
+    saved();
     const auto called = [&](const std::string& call) {
         return std::find(bridge->calls.begin(), bridge->calls.end(), call) != bridge->calls.end();
     };

@@ -8,6 +8,7 @@
 
 #include "engine/app/user_defaults.h"
 #include "engine/render/image.h"
+#include "engine/render/image_saver.h"
 #include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
@@ -162,6 +163,8 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     EXPECT_EQ(game->patientId, 0);
     EXPECT_EQ(game->numberCheckResult, GameSharedService::kNotPlayed);
 
+    // The pictures are written off the frame; the virtual clock runs ahead of the worker.
+    ImageSaver::instance().finish();
     const auto saved = writable / "0.png";
     EXPECT_NE(std::find(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + saved.string()),
               bridge->calls.end());

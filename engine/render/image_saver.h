@@ -1,0 +1,72 @@
+// Pictures encoded to PNG and written on a worker thread, so a save never holds up a frame; each
+// save's result comes back on the game thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/image.h"
+
+namespace engine {
+
+class ImageSaver {
+public:
+    // Told exactly once, on the game thread, whether the whole new file is in place.
+    using Done = std::function<void(bool saved)>;
+
+    // The one saver: one worker keeps saves to the same file in the order they were asked.
+    static ImageSaver& instance();
+
+    // At exit: writes what is still queued (nobody is left to tell) and stops the worker.
+    ~ImageSaver();
+    ImageSaver(const ImageSaver&) = delete;
+    ImageSaver& operator=(const ImageSaver&) = delete;
+
+    // Encodes `image` and replaces `path` atomically (temporary file, sync, rename), in the order
+    // asked. `done` runs at the start of a later frame (engine::runOnMainThread). On failure (a
+    // full disk, say) one line names the file and the fault on the game thread, and any earlier
+    // file at `path` stays as it was.
+    void save(Image image, std::filesystem::path path, bool withAlpha, Done done = {});
+
+    // Saves asked for whose result has not been told yet.
+    size_t pending() const;
+    // Waits until every save asked for so far is written or has failed, then tells their results
+    // here and now (shutdown, tests). Game thread only.
+    void finish();
+
+private:
+    ImageSaver() = default;
+
+    struct Job {
+        Image image;
+        std::filesystem::path path;
+        bool withAlpha = false;
+        Done done;
+    };
+    struct Result {
+        bool saved = false;
+        std::string fault;
+        Done done;
+    };
+
+    void work();
+    // Tells the results ready so far; each is taken out under the lock, so it is told once.
+    void deliver();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    std::vector<Result> results_;
+    size_t asked_ = 0, told_ = 0;
+    bool writing_ = false, stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace engine

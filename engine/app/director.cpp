@@ -8,6 +8,10 @@
 #include <cmath>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/action/action_manager.h"
 #include "engine/app/desktop_input.h"
 #include "engine/app/file_utils.h"
@@ -37,6 +41,17 @@ int densityFor(float pixelsPerPoint) {
     return 3;
 }
 
+// Sheet pages and their decodes (megabytes each) come and go with the screens. glibc raises its
+// mmap threshold to the largest block freed, so after the first page is let go later ones come
+// from the heap, and their space stays with the process once freed: several games in a row held
+// 17 MB more that way. A fixed threshold hands every such block back when it is freed.
+void keepLargeBlocksReturnable() {
+#if defined(__GLIBC__)
+    static const bool once = (mallopt(M_MMAP_THRESHOLD, 256 * 1024), true);
+    (void)once;
+#endif
+}
+
 }  // namespace
 
 Director& Director::instance() {
@@ -51,6 +66,7 @@ Renderer& Director::renderer() const {
 
 bool Director::start(const DirectorConfig& config) {
     assert(!window_ && "Director::start: already started");
+    keepLargeBlocksReturnable();
     window_ = Window::open(config.window);
     if (!window_) return false;
     renderer_ = Renderer::create();

@@ -29,12 +29,12 @@ Image Image::blank(int width, int height, Color4B fill) {
     return img;
 }
 
-std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name) {
+std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        logWarning("image \"%s\": not a readable PNG (%s)", name.c_str(), png.message);
+        fault = "image \"" + name + "\": not a readable PNG (" + png.message + ")";
         png_image_free(&png);
         return std::nullopt;
     }
@@ -44,10 +44,17 @@ std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std:
     img.height = int(png.height);
     img.pixels.resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) {
-        logWarning("image \"%s\": broken PNG data (%s)", name.c_str(), png.message);
+        fault = "image \"" + name + "\": broken PNG data (" + png.message + ")";
         png_image_free(&png);
         return std::nullopt;
     }
+    return img;
+}
+
+std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name) {
+    std::string fault;
+    std::optional<Image> img = decodePNG(bytes, name, fault);
+    if (!img) logWarning("%s", fault.c_str());
     return img;
 }
 

@@ -22,6 +22,8 @@ struct Image {
 
     // Any PNG colour type and bit depth becomes RGBA8, straight alpha. `name` only labels the log line.
     static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name);
+    // The same without logging (safe on any thread): a failure leaves its one line in `fault`.
+    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault);
     static std::optional<Image> loadPNG(const std::string& path);
     // With alpha RGBA (straight alpha); without, RGB. Empty with the reason in `fault` on failure;
     // it touches nothing shared, so any thread may encode.

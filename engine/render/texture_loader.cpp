@@ -1,8 +1,6 @@
 // The background decoder: one worker thread fed from a queue under one mutex.
 #include "engine/render/texture_loader.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -21,26 +19,10 @@ TextureLoader::Result TextureLoader::decodeFile(const std::string& path) {
         return result;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Image::decodePNG would log from this thread; the simplified libpng API is used directly so
-    // the fault comes back as text instead.
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        result.error = "image \"" + path + "\": not a readable PNG (" + png.message + ")";
-        png_image_free(&png);
-        return result;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    Image image;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        result.error = "image \"" + path + "\": broken PNG data (" + png.message + ")";
-        png_image_free(&png);
-        return result;
-    }
+    // The quiet decode: the log is not for this thread, the caller writes the line.
+    std::optional<Image> decoded = Image::decodePNG(bytes, path, result.error);
+    if (!decoded) return result;
+    Image& image = *decoded;
     image.premultiply();
     result.image = std::move(image);
     return result;

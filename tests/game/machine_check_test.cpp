@@ -30,7 +30,8 @@ Vec2 centreOf(const Node* n) {
 
 class MachineCheckTest : public GameTest {
 protected:
-    void start(int patient = 1, long seed = 1) {
+    // `settle`: how long the lenses may slide in first (0.6 s brings them home).
+    void start(int patient = 1, long seed = 1, float settle = 0.7f) {
         GameSharedService::getGameInstance()->patientId = patient;
         srand48(seed);
         RefPtr<Scene> scene = MachineCheckScene::scene();
@@ -39,8 +40,7 @@ protected:
         }
         ASSERT_TRUE(game);
         director().replaceScene(scene);
-        // The lenses slide in for 0.6 s.
-        seconds(0.7f);
+        seconds(settle);
     }
     VLTouchableSprite* lens(bool leftSide, int number) const {
         return (leftSide ? game->leftLenses() : game->rightLenses())[size_t(number - 1)];
@@ -228,15 +228,7 @@ TEST_F(MachineCheckTest, LensesLetGoElsewhereOrOverTheCoveredEyeGoHome) {
 // A quick finger catches a lens while the column still slides in: once in the machine it stays
 // there (the slide used to carry it back to the column, counted as inserted and locked).
 TEST_F(MachineCheckTest, ALensCaughtWhileSlidingInStaysInTheMachine) {
-    GameSharedService::getGameInstance()->patientId = 1;
-    srand48(1);
-    RefPtr<Scene> scene = MachineCheckScene::scene();
-    for (const auto& child : scene->children()) {
-        if (auto* layer = dynamic_cast<MachineCheckScene*>(child.get())) game = layer;
-    }
-    ASSERT_TRUE(game);
-    director().replaceScene(scene);
-    seconds(0.3f);
+    start(1, 1, 0.3f);
     VLTouchableSprite* caught = lens(true, wrongLens(true));
     const Vec2 grip{0, caught->contentSize().height * 0.4f};
     inject::fingerDown(0, centreOf(caught) + grip);

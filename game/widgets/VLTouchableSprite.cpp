@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/app/director.h"
 #include "engine/input/touch.h"
 
 using namespace engine;
@@ -15,6 +16,7 @@ RefPtr<VLTouchableSprite> VLTouchableSprite::spriteWithFileName(std::string_view
 bool VLTouchableSprite::initSprite() {
     touchEnabled_ = true;
     isMoving_ = false;
+    movingTouchId_ = -1;
     lastTouchPoint_ = {0, 0};
     return true;
 }
@@ -36,29 +38,43 @@ bool VLTouchableSprite::isShownWithAncestors() const {
     return true;
 }
 
+bool VLTouchableSprite::ownsTouch(const Touch* touch) const {
+    return isMoving_ && touch->id() == movingTouchId_;
+}
+
+Vec2 VLTouchableSprite::fingerInParent(const Touch* touch) const {
+    const Size stage = Director::instance().winSize();
+    const Vec2 at = touch->location();
+    const Vec2 onStage{std::clamp(at.x, 0.f, stage.width), std::clamp(at.y, 0.f, stage.height)};
+    return parent() ? parent()->convertToNodeSpace(onStage) : onStage;
+}
+
 bool VLTouchableSprite::touchBegan(Touch* touch) {
+    // A second finger while one already drags the sprite is someone else's touch.
+    if (isMoving_) return false;
     if (!touchEnabled_ || !isShownWithAncestors()) return false;
-    const Vec2 local = getPointInParentNode(touch, this);
-    const Vec2 inParent = getPointInParentNode(touch, parent());
-    isMoving_ = getRect().contains(local);
-    if (!isMoving_) return false;
-    lastTouchPoint_ = inParent;
+    if (!getRect().contains(getPointInParentNode(touch, this))) return false;
+    isMoving_ = true;
+    movingTouchId_ = touch->id();
+    lastTouchPoint_ = fingerInParent(touch);
     if (delegate_) delegate_->didStartMovingSprite(this);
     return true;
 }
 
 void VLTouchableSprite::touchMoved(Touch* touch) {
-    if (!touchEnabled_ || !isMoving_) return;
-    const Vec2 p = getPointInParentNode(touch, parent());
+    if (!touchEnabled_ || !ownsTouch(touch)) return;
+    const Vec2 p = fingerInParent(touch);
     setPosition(position() + (p - lastTouchPoint_));
     lastTouchPoint_ = p;
     if (delegate_) delegate_->didMoveSprite(this);
 }
 
-void VLTouchableSprite::touchEnded(Touch*) {
-    if (!touchEnabled_ || !isMoving_) return;
+void VLTouchableSprite::touchEnded(Touch* touch) {
+    if (!ownsTouch(touch)) return;
     isMoving_ = false;
-    if (delegate_) delegate_->didEndMovingSprite(this);
+    movingTouchId_ = -1;
+    // Switched off mid-drag, the sprite is the scene's now: its end goes unreported.
+    if (touchEnabled_ && delegate_) delegate_->didEndMovingSprite(this);
 }
 
 void VLTouchableSprite::touchCancelled(Touch* touch) {
@@ -75,6 +91,8 @@ void VLTouchableSprite::onEnter() {
 void VLTouchableSprite::onExit() {
     Sprite::onExit();
     touchDispatcher().remove(static_cast<TargetedTouchHandler*>(this));
+    isMoving_ = false;
+    movingTouchId_ = -1;
     // A sprite off the stage reports nothing more, even if its delegate is gone by now.
     delegate_ = nullptr;
 }

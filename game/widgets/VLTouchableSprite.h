@@ -32,6 +32,7 @@ public:
     bool isTouchEnabled() const { return touchEnabled_; }
     // Off during a drag freezes the sprite: later moves and the end of that touch go unreported.
     void setTouchEnabled(bool on) { touchEnabled_ = on; }
+    // True from the touch that picked the sprite up until that touch ends, even while switched off.
     bool isMoving() const { return isMoving_; }
 
     // The hit rectangle in the sprite's own space: its box, widened to at least 100 x 100.
@@ -51,9 +52,14 @@ protected:
 
 private:
     bool isShownWithAncestors() const;
+    bool ownsTouch(const engine::Touch* touch) const;
+    // The finger's point in the parent, held inside the stage so the tool never leaves the screen.
+    engine::Vec2 fingerInParent(const engine::Touch* touch) const;
 
     bool touchEnabled_ = true;
     VLTouchableSpriteDelegate* delegate_ = nullptr;
     engine::Vec2 lastTouchPoint_;
     bool isMoving_ = false;
+    // The touch that picked the sprite up: other fingers neither take it nor release it.
+    int movingTouchId_ = -1;
 };

@@ -145,6 +145,84 @@ TEST_F(ToolTest, SwitchedOffDuringAMoveItFreezesAndReportsNoEnd) {
     EXPECT_EQ(below->began, 1);
 }
 
+TEST_F(ToolTest, BelongsToTheFingerThatPickedItUp) {
+    // What a second finger does while the first one drags.
+    struct Case {
+        const char* name;
+        Vec2 second;
+        bool secondLiftsFirst;  // the second finger is lifted before the first one
+    };
+    const Case cases[] = {
+        {"elsewhere, lifted first", {40, 40}, true},
+        {"elsewhere, lifted last", {40, 40}, false},
+        {"on the tool, lifted first", {180, 240}, true},
+        {"on the tool, lifted last", {180, 240}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        tool->setPosition(160, 240);
+        down({160, 240});
+        move({170, 240});
+        inject::fingerDown(1, c.second);
+        frames(1);
+        move({180, 250});
+        EXPECT_TRUE(tool->isMoving());
+        EXPECT_EQ(tool->position(), (Vec2{180, 250}));
+        // The second finger's moves do not carry the tool.
+        inject::fingerMove(1, c.second + Vec2{30, 30});
+        frames(1);
+        EXPECT_EQ(tool->position(), (Vec2{180, 250}));
+        if (c.secondLiftsFirst) {
+            inject::fingerUp(1, c.second + Vec2{30, 30});
+            frames(1);
+            EXPECT_EQ(recorder.ends, 0);
+        }
+        move({190, 260});
+        up({190, 260});
+        if (!c.secondLiftsFirst) {
+            inject::fingerUp(1, c.second + Vec2{30, 30});
+            frames(1);
+        }
+        EXPECT_EQ(tool->position(), (Vec2{190, 260}));
+        EXPECT_EQ(recorder.starts, 1);
+        EXPECT_EQ(recorder.ends, 1);
+        EXPECT_FALSE(tool->isMoving());
+    }
+    // Free again, it can be picked up by any finger.
+    inject::fingerDown(2, {190, 260});
+    frames(1);
+    EXPECT_TRUE(tool->isMoving());
+    inject::fingerUp(2, {190, 260});
+    frames(1);
+}
+
+TEST_F(ToolTest, StaysOnTheStageWhereverTheFingerGoes) {
+    down({160, 240});
+    // Past the right edge and below the bottom, as a finger sliding off the screen does.
+    move({400, -60});
+    EXPECT_EQ(tool->position(), (Vec2{320, 0}));
+    // Coming back, the tool keeps the offset it had on the edge.
+    move({300, 20});
+    EXPECT_EQ(tool->position(), (Vec2{300, 20}));
+    up({300, 20});
+}
+
+TEST_F(ToolTest, SwitchedOffMidDragItCanBePickedUpAgainOnceThatFingerLifts) {
+    recorder.onMove = [](VLTouchableSprite* s) { s->setTouchEnabled(false); };
+    down({160, 240});
+    move({170, 240});
+    up({170, 240});
+    recorder.onMove = nullptr;
+    EXPECT_FALSE(tool->isMoving());
+    tool->setTouchEnabled(true);
+    down({170, 240});
+    move({175, 240});
+    up({175, 240});
+    EXPECT_EQ(recorder.starts, 2);
+    EXPECT_EQ(recorder.ends, 1);
+}
+
 TEST_F(ToolTest, HiddenParentLetsTouchesThrough) {
     play->setVisible(false);
     down({160, 240});

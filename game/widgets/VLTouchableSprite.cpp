@@ -42,10 +42,11 @@ bool VLTouchableSprite::ownsTouch(const Touch* touch) const {
     return isMoving_ && touch->id() == movingTouchId_;
 }
 
-Vec2 VLTouchableSprite::fingerInParent(const Touch* touch) const {
+Vec2 VLTouchableSprite::keptOnStage(Vec2 inParent) const {
     const Size stage = Director::instance().winSize();
-    const Vec2 at = touch->location();
-    const Vec2 onStage{std::clamp(at.x, 0.f, stage.width), std::clamp(at.y, 0.f, stage.height)};
+    const Vec2 world = parent() ? parent()->convertToWorldSpace(inParent) : inParent;
+    const Vec2 onStage{std::clamp(world.x, 0.f, stage.width), std::clamp(world.y, 0.f, stage.height)};
+    if (onStage == world) return inParent;
     return parent() ? parent()->convertToNodeSpace(onStage) : onStage;
 }
 
@@ -56,16 +57,21 @@ bool VLTouchableSprite::touchBegan(Touch* touch) {
     if (!getRect().contains(getPointInParentNode(touch, this))) return false;
     isMoving_ = true;
     movingTouchId_ = touch->id();
-    lastTouchPoint_ = fingerInParent(touch);
+    lastTouchPoint_ = getPointInParentNode(touch, parent());
+    followed_ = placed_ = position();
     if (delegate_) delegate_->didStartMovingSprite(this);
     return true;
 }
 
 void VLTouchableSprite::touchMoved(Touch* touch) {
     if (!touchEnabled_ || !ownsTouch(touch)) return;
-    const Vec2 p = fingerInParent(touch);
-    setPosition(position() + (p - lastTouchPoint_));
+    const Vec2 p = getPointInParentNode(touch, parent());
+    // A move made by the scene or an action since the last one is the base of this one.
+    if (position() != placed_) followed_ = position();
+    followed_ += p - lastTouchPoint_;
     lastTouchPoint_ = p;
+    setPosition(keptOnStage(followed_));
+    placed_ = position();
     if (delegate_) delegate_->didMoveSprite(this);
 }
 

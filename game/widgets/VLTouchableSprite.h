@@ -53,12 +53,15 @@ protected:
 private:
     bool isShownWithAncestors() const;
     bool ownsTouch(const engine::Touch* touch) const;
-    // The finger's point in the parent, held inside the stage so the tool never leaves the screen.
-    engine::Vec2 fingerInParent(const engine::Touch* touch) const;
+    // A position in the parent, moved onto the stage if it lies off it.
+    engine::Vec2 keptOnStage(engine::Vec2 inParent) const;
 
     bool touchEnabled_ = true;
     VLTouchableSpriteDelegate* delegate_ = nullptr;
     engine::Vec2 lastTouchPoint_;
+    // Where the finger alone would have carried the sprite, and where it was put: the tool stops
+    // at the screen's edge yet keeps its offset to a finger that slides off and comes back.
+    engine::Vec2 followed_, placed_;
     bool isMoving_ = false;
     // The touch that picked the sprite up: other fingers neither take it nor release it.
     int movingTouchId_ = -1;

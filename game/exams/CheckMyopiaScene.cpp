@@ -24,28 +24,10 @@ constexpr float kMarkFadeTime = 0.2f;
 constexpr float kMenuSlideTime = 0.3f;
 constexpr float kButtonGap = 5;
 
-std::string numbered(const char* format, int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, format, n);
-    return name;
-}
-
-// A missing picture still gives a node, so the turn cycle never stalls on the art.
-RefPtr<Sprite> spriteOrEmpty(const std::string& picture) {
-    RefPtr<Sprite> sprite = Sprite::create(picture);
-    return sprite ? sprite : Sprite::create();
-}
-
 }  // namespace
 
 RefPtr<Scene> CheckMyopiaScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<CheckMyopiaScene> layer = CheckMyopiaScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer, 0);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 3);
-    return scene;
+    return sceneOf<CheckMyopiaScene>();
 }
 
 RefPtr<CheckMyopiaScene> CheckMyopiaScene::create() {
@@ -54,21 +36,14 @@ RefPtr<CheckMyopiaScene> CheckMyopiaScene::create() {
 }
 
 bool CheckMyopiaScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
+    if (!initExam()) return false;
     shownNumbers_.clear();
     turnCount_ = 0;
     rightCount_ = 0;
 
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
-
-    face_ = PatientFace::create(this, faceLayer_.get(), true);
-    face_->initBody();
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 3);
+    initFace(true);
     initTool();
     initMenu();
     initHandTip();
@@ -85,23 +60,8 @@ float CheckMyopiaScene::tableHeight() const {
 }
 
 void CheckMyopiaScene::initTool() {
-    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
-        table->setPosition(0.5f * w, 0.5f * table->contentSize().height);
-        table->setScaleX(w / table->contentSize().width);
-        playLayer_->addChild(table, 0);
-        tableSprite_ = table.get();
-    }
-    RefPtr<Sprite> frame = spriteOrEmpty("jindu.png");
-    frame->setPosition(0.9f * w, 0.55f * h);
-    playLayer_->addChild(frame, 0);
-    progressFrame_ = frame.get();
-    if (RefPtr<ProgressBar> bar = ProgressBar::spriteWithFileName("jindu-1.png")) {
-        bar->setAnchorPoint({0, 0});
-        bar->setPosition(0, 0);
-        bar->setProgressPercent(0);
-        progressFrame_->addChild(bar, -1);
-        progressBar_ = bar.get();
-    }
+    addTable(playLayer_.get(), 0);
+    addGauge(playLayer_.get(), {0.9f * w, 0.55f * h}, 0);
 }
 
 void CheckMyopiaScene::initMenu() {

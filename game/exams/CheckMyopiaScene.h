@@ -6,11 +6,11 @@
 
 #include "engine/action/action.h"
 #include "engine/ui/menu.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/ProgressBar.h"
 
-class CheckMyopiaScene : public JWGameScene {
+class CheckMyopiaScene : public ExamScene {
 public:
     static constexpr int kTurns = 5;
     static constexpr int kHandTag = 5000;
@@ -35,10 +35,7 @@ public:
     void showMessage();
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
     engine::Menu* numberMenu() const { return numberMenu_; }
-    ProgressBar* progressBar() const { return progressBar_; }
     const std::vector<int>& shownNumbers() const { return shownNumbers_; }
     int turnCount() const { return turnCount_; }
     int rightCount() const { return rightCount_; }
@@ -53,17 +50,7 @@ private:
     void initMenu();
     void followTouch(const std::vector<engine::Touch*>& touches);
     float tableHeight() const;
-
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
-    engine::Size designSize_{320, 480};
-
-    engine::RefPtr<engine::Layer> faceLayer_, playLayer_;
-    engine::RefPtr<PatientFace> face_;
     // Children of playLayer, which the scene keeps alive.
-    engine::Sprite* tableSprite_ = nullptr;
-    engine::Sprite* progressFrame_ = nullptr;
-    ProgressBar* progressBar_ = nullptr;
     engine::Menu* numberMenu_ = nullptr;
 
     std::vector<int> shownNumbers_;

@@ -65,14 +65,7 @@ Vec2 CleanEyeScene::rightEyeDock() {
 }
 
 RefPtr<Scene> CleanEyeScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<CleanEyeScene> layer = CleanEyeScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer, 0);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 2);
-    scene->addChild(layer->topLayer_, 3);
-    return scene;
+    return sceneOf<CleanEyeScene>();
 }
 
 RefPtr<CleanEyeScene> CleanEyeScene::create() {
@@ -85,42 +78,15 @@ CleanEyeScene::~CleanEyeScene() {
 }
 
 bool CleanEyeScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
-
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
-    topLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
-
-    face_ = PatientFace::create(this, faceLayer_.get(), false);
-    face_->initBody();
+    if (!initExam()) return false;
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 2);
+    topLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    initFace(false);
 
     // The gauge waits off-screen to the right until a tool is picked up.
-    RefPtr<Sprite> frame = Sprite::create("jindu.png");
-    if (!frame) frame = Sprite::create();
-    frame->setPosition(kFrameHidden);
-    playLayer_->addChild(frame, 1);
-    progressFrame_ = frame.get();
-    if (RefPtr<ProgressBar> bar = ProgressBar::spriteWithFileName("jindu-1.png")) {
-        bar->setAnchorPoint({0, 0});
-        bar->setPosition(0, 0);
-        bar->setProgressPercent(0);
-        progressFrame_->addChild(bar, -1);
-        progressBar_ = bar.get();
-    }
-
-    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
-        table->setAnchorPoint({0, 0});
-        table->setPosition(0, 0);
-        table->setScaleX(w / table->contentSize().width);
-        playLayer_->addChild(table, 3);
-        tableSprite_ = table.get();
-    }
+    addGauge(playLayer_.get(), kFrameHidden, 1);
+    addTable(playLayer_.get(), 3);
 
     for (int side : {kLeft, kRight}) {
         RefPtr<VLTouchableSprite> bottle = VLTouchableSprite::spriteWithFileName(kBottle);

@@ -6,12 +6,12 @@
 
 #include "engine/action/action.h"
 #include "engine/scene/particle_system.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/ProgressBar.h"
 #include "game/widgets/VLTouchableSprite.h"
 
-class CleanEyeScene : public JWGameScene, public VLTouchableSpriteDelegate {
+class CleanEyeScene : public ExamScene, public VLTouchableSpriteDelegate {
 public:
     // Bottle states.
     static constexpr int kFree = 0, kDocked = 1, kDone = 2;
@@ -42,12 +42,6 @@ public:
     void onExit() override;
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
-    engine::Node* faceLayer() const { return faceLayer_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
-    engine::Node* topLayer() const { return topLayer_.get(); }
-    engine::Sprite* progressFrame() const { return progressFrame_; }
-    ProgressBar* progressBar() const { return progressBar_; }
     VLTouchableSprite* leftBottle() const { return bottles_[kLeft].sprite; }
     VLTouchableSprite* rightBottle() const { return bottles_[kRight].sprite; }
     VLTouchableSprite* tissue() const { return tissue_.get(); }
@@ -103,17 +97,7 @@ private:
     void setToolDelegates(VLTouchableSpriteDelegate* delegate);
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (CleanEyeScene::*method)());
-
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
-    engine::Size designSize_{320, 480};
-
-    engine::RefPtr<engine::Layer> faceLayer_, playLayer_, topLayer_;
-    engine::RefPtr<PatientFace> face_;
     // Children of playLayer, which the scene keeps alive.
-    engine::Sprite* progressFrame_ = nullptr;
-    ProgressBar* progressBar_ = nullptr;
-    engine::Sprite* tableSprite_ = nullptr;
     Bottle bottles_[2];
     engine::WeakPtr<VLTouchableSprite> tissue_;
     Tear tears_[2];

@@ -32,11 +32,6 @@ RefPtr<SpriteFrame> frameOf(const std::string& picture) {
 }
 
 // A missing picture still gives a node, so the examination can be finished without its art.
-RefPtr<Sprite> spriteOrEmpty(const char* picture) {
-    RefPtr<Sprite> sprite = Sprite::create(picture);
-    return sprite ? sprite : Sprite::create();
-}
-
 float stepFor(float offset, float deadZone, float step) {
     if (offset > deadZone) return step;
     if (offset < -deadZone) return -step;
@@ -59,13 +54,7 @@ float InstrumentCheckScene::lensHitFactorOf(int patientId) {
 }
 
 RefPtr<Scene> InstrumentCheckScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<InstrumentCheckScene> layer = InstrumentCheckScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer, 0);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 3);
-    return scene;
+    return sceneOf<InstrumentCheckScene>();
 }
 
 RefPtr<InstrumentCheckScene> InstrumentCheckScene::create() {
@@ -78,20 +67,13 @@ InstrumentCheckScene::~InstrumentCheckScene() {
 }
 
 bool InstrumentCheckScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
+    if (!initExam()) return false;
     isLeftPhase_ = false;
     eyeTipAllowed_ = true;
 
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
-
-    face_ = PatientFace::create(this, faceLayer_.get(), true);
-    face_->initBody();
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 3);
+    initFace(true);
     lensHitFactor_ = lensHitFactorOf(face_->patientId());
     initMenuandTool();
 
@@ -104,12 +86,7 @@ bool InstrumentCheckScene::init() {
 }
 
 void InstrumentCheckScene::initMenuandTool() {
-    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
-        table->setPosition(0.5f * w, 0.5f * table->contentSize().height);
-        table->setScaleX(w / table->contentSize().width);
-        playLayer_->addChild(table, 0);
-        tableSprite_ = table.get();
-    }
+    addTable(playLayer_.get(), 0);
     RefPtr<Sprite> body = spriteOrEmpty("yiqijianchayanjing.png");
     body->setAnchorPoint({0, 0});
     body->setPosition(0, 0);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/action/action.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/VLTouchableSprite.h"
 
-class InstrumentCheckScene : public JWGameScene, public VLTouchableSpriteDelegate {
+class InstrumentCheckScene : public ExamScene, public VLTouchableSpriteDelegate {
 public:
     static constexpr int kLeftEyeTipTag = 101;
     static constexpr int kRightEyeTipTag = 102;
@@ -43,8 +43,6 @@ public:
     void onExit() override;
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
     engine::Sprite* leftLensPart() const { return leftLensPart_.get(); }
     engine::Sprite* rightLensPart() const { return rightLensPart_.get(); }
     // The part the lever steers now: the right one while it exists, else the left one.
@@ -75,14 +73,6 @@ private:
     engine::Sprite* eyeballToExamine() const;
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (InstrumentCheckScene::*method)());
-
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
-    engine::Size designSize_{320, 480};
-
-    engine::RefPtr<engine::Layer> faceLayer_, playLayer_;
-    engine::RefPtr<PatientFace> face_;
-    engine::Sprite* tableSprite_ = nullptr;
     engine::Sprite* instrumentBody_ = nullptr;
     engine::WeakPtr<engine::Sprite> leftLensPart_, rightLensPart_;
     engine::Sprite* leverBase_ = nullptr;

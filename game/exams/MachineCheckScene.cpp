@@ -45,11 +45,6 @@ float machineY(int patientId) {
     return h * f;
 }
 
-RefPtr<Sprite> spriteOf(const char* picture) {
-    RefPtr<Sprite> s = Sprite::create(picture);
-    return s ? s : Sprite::create();
-}
-
 }  // namespace
 
 Vec2 MachineCheckScene::lensSlot(int patientId, bool leftSide) {
@@ -62,15 +57,7 @@ Vec2 MachineCheckScene::lensSlot(int patientId, bool leftSide) {
 }
 
 RefPtr<Scene> MachineCheckScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<MachineCheckScene> layer = MachineCheckScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 2);
-    scene->addChild(layer->topLayer_, 3);
-    scene->addChild(layer->noteLayer_, 3);
-    return scene;
+    return sceneOf<MachineCheckScene>();
 }
 
 RefPtr<MachineCheckScene> MachineCheckScene::create() {
@@ -83,19 +70,11 @@ MachineCheckScene::~MachineCheckScene() {
 }
 
 bool MachineCheckScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
-
-    topLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
-    noteLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(noteLayer_.get(), designSize_);
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
+    if (!initExam()) return false;
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 2);
+    topLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    noteLayer_ = addRegionLayer(Pin::LeftTop, 3);
 
     leftTestActive_ = true;
     movedLens_ = kNoMovedLens;
@@ -104,25 +83,19 @@ bool MachineCheckScene::init() {
     rightTestActive_ = true;
     rightInsertedLens_ = kNoRightInserted;
 
-    face_ = PatientFace::create(this, faceLayer_.get(), false);
-    face_->initBody();
+    initFace(false);
     initLeftGlasses();
     addCharts(true, {0.8f * w, 0.2f * h});
 
-    RefPtr<Sprite> table = spriteOf("table.png");
-    table->setAnchorPoint({0, 0});
-    table->setPosition(0, 0);
-    if (table->contentSize().width > 0) table->setScaleX(w / table->contentSize().width);
-    playLayer_->addChild(table, 3);
-    tableSprite_ = table.get();
+    addTable(playLayer_.get(), 3);
 
     // The machine's back and front; a lens in it sits between the two.
     const Vec2 machineAt{0.5f * w, machineY(face_->patientId())};
-    RefPtr<Sprite> back = spriteOf("jinshijiancha.png");
+    RefPtr<Sprite> back = spriteOrEmpty("jinshijiancha.png");
     back->setPosition(machineAt);
     playLayer_->addChild(back, 8);
     machineSprite_ = back.get();
-    RefPtr<Sprite> front = spriteOf("jinshijiancha1.png");
+    RefPtr<Sprite> front = spriteOrEmpty("jinshijiancha1.png");
     front->setPosition(machineAt);
     playLayer_->addChild(front, 10);
     machineFront_ = front.get();
@@ -159,7 +132,7 @@ RefPtr<FiniteAction> MachineCheckScene::callBack(void (MachineCheckScene::*metho
 
 void MachineCheckScene::initLeftGlasses() {
     // The eye tested second is covered first.
-    RefPtr<Sprite> cover = spriteOf("yanjingzhedang.png");
+    RefPtr<Sprite> cover = spriteOrEmpty("yanjingzhedang.png");
     cover->setPosition(pick({{0.632f, 0.495f}, {0.643f, 0.498f}, {0.643f, 0.473f}},
                             {{0.655f, 0.529f}, {0.655f, 0.532f}, {0.656f, 0.513f}}, face_->patientId()));
     playLayer_->addChild(cover, kCoverZ);
@@ -170,7 +143,7 @@ void MachineCheckScene::initLeftGlasses() {
 void MachineCheckScene::initRightGlasses() {
     if (Sprite* old = leftTestCover_.get()) old->removeFromParent(true);
     leftTestCover_ = nullptr;
-    RefPtr<Sprite> cover = spriteOf("yanjingzhedang.png");
+    RefPtr<Sprite> cover = spriteOrEmpty("yanjingzhedang.png");
     cover->setPosition(pick({{0.368f, 0.496f}, {0.368f, 0.498f}, {0.36f, 0.473f}},
                             {{0.343f, 0.529f}, {0.345f, 0.532f}, {0.343f, 0.513f}}, face_->patientId()));
     playLayer_->addChild(cover, kCoverZ);
@@ -181,10 +154,10 @@ void MachineCheckScene::initRightGlasses() {
 
 void MachineCheckScene::addCharts(bool leftSide, Vec2 at) {
     // The blurred chart over the sharp one: fading it out sharpens the chart.
-    RefPtr<Sprite> before = spriteOf("jinshibiao2.png");
+    RefPtr<Sprite> before = spriteOrEmpty("jinshibiao2.png");
     before->setPosition(at);
     playLayer_->addChild(before, 24);
-    RefPtr<Sprite> after = spriteOf("jinshibiao1.png");
+    RefPtr<Sprite> after = spriteOrEmpty("jinshibiao1.png");
     after->setPosition(at);
     playLayer_->addChild(after, 23);
     (leftSide ? leftChartBefore_ : rightChartBefore_) = before.get();
@@ -265,7 +238,7 @@ void MachineCheckScene::insertLens(VLTouchableSprite* lens, bool leftSide) {
     }
     *t.active = false;
     if (!t.frame->get()) {
-        RefPtr<Sprite> frame = spriteOf("kuang.png");
+        RefPtr<Sprite> frame = spriteOrEmpty("kuang.png");
         const Size s = t.chartBefore->contentSize();
         frame->setPosition(s.width * 0.5f, s.height * 0.5f);
         t.chartBefore->addChild(frame, 25);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/action/action.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/VLTouchableSprite.h"
 
-class MachineCheckScene : public JWGameScene, public VLTouchableSpriteDelegate {
+class MachineCheckScene : public ExamScene, public VLTouchableSpriteDelegate {
 public:
     static constexpr int kLensCount = 8;
     static constexpr int kLeftLensTagBase = 6000;
@@ -39,11 +39,7 @@ public:
     void onExit() override;
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
     engine::Node* noteLayer() const { return noteLayer_.get(); }
-    engine::Node* topLayer() const { return topLayer_.get(); }
-    engine::Node* faceLayer() const { return faceLayer_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
     const std::vector<VLTouchableSprite*>& leftLenses() const { return leftLenses_; }
     const std::vector<VLTouchableSprite*>& rightLenses() const { return rightLenses_; }
     const std::vector<engine::Vec2>& leftLensHomes() const { return leftLensHomes_; }
@@ -97,16 +93,10 @@ private:
     void addLenses(bool leftSide, float homeX, float startX);
     void setLensDelegates(VLTouchableSpriteDelegate* delegate);
     engine::RefPtr<engine::FiniteAction> callBack(void (MachineCheckScene::*method)());
-
-    engine::Size designSize_{320, 480};
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
-    engine::RefPtr<engine::Layer> noteLayer_, topLayer_, faceLayer_, playLayer_;
-    engine::RefPtr<PatientFace> face_;
+    engine::RefPtr<engine::Layer> noteLayer_;
     // Children of playLayer, which the scene keeps alive (the lenses never leave it).
     std::vector<VLTouchableSprite*> leftLenses_, rightLenses_;
     std::vector<engine::Vec2> leftLensHomes_, rightLensHomes_;
-    engine::Sprite* tableSprite_ = nullptr;
     engine::Sprite* leftChartBefore_ = nullptr;
     engine::Sprite* rightChartBefore_ = nullptr;
     engine::Sprite* leftChartAfter_ = nullptr;

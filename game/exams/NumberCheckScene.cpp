@@ -34,15 +34,7 @@ bool contains(const std::vector<int>& list, int n) {
 }  // namespace
 
 RefPtr<Scene> NumberCheckScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<NumberCheckScene> layer = NumberCheckScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->bottomLayer_, 2);
-    scene->addChild(layer->playLayer_, 3);
-    scene->addChild(layer->topLayer_, 3);
-    return scene;
+    return sceneOf<NumberCheckScene>();
 }
 
 RefPtr<NumberCheckScene> NumberCheckScene::create() {
@@ -51,25 +43,16 @@ RefPtr<NumberCheckScene> NumberCheckScene::create() {
 }
 
 bool NumberCheckScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
+    if (!initExam()) return false;
     turnCount_ = 0;
     numberMenu_ = nullptr;
     rightCount_ = 0;
-    designSize_ = {320, 480};
 
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
-    topLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    bottomLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(bottomLayer_.get(), designSize_);
-
-    face_ = PatientFace::create(this, faceLayer_.get(), true);
-    face_->initBody();
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    bottomLayer_ = addRegionLayer(Pin::LeftBottom, 2);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 3);
+    topLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    initFace(true);
     initMenuandTool();
     face_->updateEyeReferences();
     face_->armFirstBlink();
@@ -85,26 +68,8 @@ RefPtr<FiniteAction> NumberCheckScene::callBack(void (NumberCheckScene::*method)
 }
 
 void NumberCheckScene::initMenuandTool() {
-    RefPtr<Sprite> table = Sprite::create("table.png");
-    if (!table) table = Sprite::create();
-    const Size t = table->contentSize();
-    table->setPosition(designSize_.width * 0.5f, t.height * 0.5f);
-    if (t.width > 0) table->setScaleX(designSize_.width / t.width);
-    playLayer_->addChild(table, 0);
-    tableSprite_ = table.get();
-
-    RefPtr<Sprite> frame = Sprite::create("jindu.png");
-    if (!frame) frame = Sprite::create();
-    frame->setPosition(designSize_.width * 0.9f, designSize_.height * 0.55f);
-    faceLayer_->addChild(frame);
-    progressFrame_ = frame.get();
-    if (RefPtr<ProgressBar> bar = ProgressBar::spriteWithFileName("jindu-1.png")) {
-        bar->setAnchorPoint({0, 0});
-        bar->setPosition(0, 0);
-        bar->setProgressPercent(0);
-        progressFrame_->addChild(bar, -1);
-        progressBar_ = bar.get();
-    }
+    addTable(playLayer_.get(), 0);
+    addGauge(faceLayer_.get(), {designSize_.width * 0.9f, designSize_.height * 0.55f}, 0);
 
     initNumberTip();
     initNumberMenu();

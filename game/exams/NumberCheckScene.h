@@ -6,11 +6,11 @@
 
 #include "engine/action/action.h"
 #include "engine/ui/menu.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/ProgressBar.h"
 
-class NumberCheckScene : public JWGameScene {
+class NumberCheckScene : public ExamScene {
 public:
     static constexpr int kCardTag = 6000;
     static constexpr int kButtonTagBase = 7000;
@@ -34,15 +34,9 @@ public:
     void touchesEnded(const std::vector<engine::Touch*>&) override {}
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
-    engine::Node* faceLayer() const { return faceLayer_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
-    engine::Node* topLayer() const { return topLayer_.get(); }
     engine::Node* bottomLayer() const { return bottomLayer_.get(); }
     engine::Sprite* tableSprite() const { return tableSprite_; }
     engine::Menu* numberMenu() const { return numberMenu_.get(); }
-    engine::Sprite* progressFrame() const { return progressFrame_; }
-    ProgressBar* progressBar() const { return progressBar_; }
     const std::vector<int>& shownNumbers() const { return shownNumbers_; }
     int turnCount() const { return turnCount_; }
     int currentNumber() const { return currentNumber_; }
@@ -55,16 +49,8 @@ private:
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (NumberCheckScene::*method)());
     void followTouch(const std::vector<engine::Touch*>& touches);
-
-    engine::Size designSize_{320, 480};
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
-    engine::RefPtr<engine::Layer> topLayer_, playLayer_, faceLayer_, bottomLayer_;
-    engine::RefPtr<PatientFace> face_;
+    engine::RefPtr<engine::Layer> bottomLayer_;
     // Children of the layers, which the scene keeps alive.
-    engine::Sprite* tableSprite_ = nullptr;
-    engine::Sprite* progressFrame_ = nullptr;
-    ProgressBar* progressBar_ = nullptr;
     engine::WeakPtr<engine::Menu> numberMenu_;
     std::vector<int> shownNumbers_;
     int turnCount_ = 0;

@@ -42,11 +42,6 @@ const char* toleranceImage(int patientId) {
     }
 }
 
-RefPtr<Sprite> spriteOrEmpty(const char* picture) {
-    RefPtr<Sprite> sprite = Sprite::create(picture);
-    return sprite ? sprite : Sprite::create();
-}
-
 Size sizeOf(const Node* node) {
     return node ? node->contentSize() : Size{};
 }
@@ -54,15 +49,7 @@ Size sizeOf(const Node* node) {
 }  // namespace
 
 RefPtr<Scene> OptometryScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<OptometryScene> layer = OptometryScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 2);
-    scene->addChild(layer->topLayer_, 3);
-    scene->addChild(layer->noteLayer_, 3);
-    return scene;
+    return sceneOf<OptometryScene>();
 }
 
 RefPtr<OptometryScene> OptometryScene::create() {
@@ -71,26 +58,18 @@ RefPtr<OptometryScene> OptometryScene::create() {
 }
 
 bool OptometryScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
+    if (!initExam()) return false;
     leftPhaseActive_ = true;
     rightPhaseActive_ = false;
 
-    topLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(topLayer_.get(), designSize_);
-    noteLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(noteLayer_.get(), designSize_);
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftbottom(playLayer_.get(), designSize_);
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::LeftBottom, 2);
+    topLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    noteLayer_ = addRegionLayer(Pin::LeftTop, 3);
     waitingForStart_ = true;
     balanceSoundId_ = -100;
 
-    face_ = PatientFace::create(this, faceLayer_.get(), false);
-    face_->initBody();
+    initFace(false);
     patientId_ = face_->patientId();
     Sprite* faceSprite = face_->faceSprite();
 
@@ -122,13 +101,7 @@ bool OptometryScene::init() {
 
     initPanels();
 
-    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
-        table->setAnchorPoint({0, 0});
-        table->setPosition(0, 0);
-        table->setScaleX(w / table->contentSize().width);
-        playLayer_->addChild(table, 3);
-        tableSprite_ = table.get();
-    }
+    addTable(playLayer_.get(), 3);
 
     if (RefPtr<MenuItemImage> item = MenuItemImage::create("pingheng.png", "pingheng.png")) {
         item->setTarget(this, &OptometryScene::pingHengClick);

@@ -7,10 +7,10 @@
 #include "engine/action/action.h"
 #include "engine/input/accelerometer.h"
 #include "engine/ui/menu_item.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/widgets/PatientFace.h"
 
-class OptometryScene : public JWGameScene {
+class OptometryScene : public ExamScene {
 public:
     static constexpr float kCheckInterval = 0.01f;
     static constexpr float kBalanceSoundInterval = 0.15f;
@@ -33,9 +33,7 @@ public:
     void showHighLightRight();
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
     engine::Node* noteLayer() const { return noteLayer_.get(); }
-    engine::Node* playLayer() const { return playLayer_.get(); }
     engine::Sprite* leftAim() const { return leftAim_; }
     engine::Sprite* rightAim() const { return rightAim_; }
     engine::Sprite* leftHint() const { return leftHint_.get(); }
@@ -70,14 +68,9 @@ private:
     void hideTiltKeysHint();
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (OptometryScene::*method)());
-
-    engine::Size designSize_{320, 480};
     int patientId_ = 0;
-    engine::RefPtr<engine::Layer> noteLayer_, topLayer_, faceLayer_, playLayer_;
-    engine::RefPtr<PatientFace> face_;
+    engine::RefPtr<engine::Layer> noteLayer_;
     engine::WeakPtr<engine::Sprite> leftHint_, rightHint_;
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
     bool leftPhaseActive_ = true;
     bool rightPhaseActive_ = false;
     engine::Vec2 aimPoint_;
@@ -87,7 +80,6 @@ private:
     engine::Sprite* rightAim_ = nullptr;
     engine::Sprite* leftPanelFrame_ = nullptr;
     engine::Sprite* rightPanelFrame_ = nullptr;
-    engine::Sprite* tableSprite_ = nullptr;
     engine::Sprite* leftPanel_ = nullptr;
     engine::Sprite* rightPanel_ = nullptr;
     engine::Sprite* leftPanelDone_ = nullptr;

@@ -38,12 +38,6 @@ constexpr std::array<Tool, 2> kTools = {{
      OranamentEyeScene::kGlassesCellTagBase, {0.12f * w, 0.65f * h}},
 }};
 
-std::string numbered(const char* format, int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, format, n);
-    return name;
-}
-
 // Only the texture changes: the sprite keeps its size and place.
 void showPicture(Sprite* sprite, const std::string& picture) {
     if (!sprite) return;
@@ -55,15 +49,7 @@ void showPicture(Sprite* sprite, const std::string& picture) {
 Vec2 OranamentEyeScene::glassesHome() { return {0.5f * w, 0.11f * h}; }
 
 RefPtr<Scene> OranamentEyeScene::scene() {
-    RefPtr<Scene> scene = JWGameScene::backgroundScene("bg1.png");
-    RefPtr<OranamentEyeScene> layer = OranamentEyeScene::create();
-    if (!layer) return scene;
-    scene->addChild(layer, 0);
-    scene->addChild(layer->faceLayer_, 1);
-    scene->addChild(layer->playLayer_, 2);
-    scene->addChild(layer->menuLayer_, 3);
-    scene->addChild(layer->noteLayer_, 3);
-    return scene;
+    return sceneOf<OranamentEyeScene>();
 }
 
 RefPtr<OranamentEyeScene> OranamentEyeScene::create() {
@@ -76,32 +62,16 @@ OranamentEyeScene::~OranamentEyeScene() {
 }
 
 bool OranamentEyeScene::init() {
-    if (!JWGameScene::init()) return false;
-    imageScale_ = JWUtilities::shouldShowHighRetinaImages() ? 1.f : 0.5f;
-    tabletOffsetX_ = JWUtilities::isIpad() ? 64 : 0;
-    designSize_ = {w, h};
+    if (!initExam()) return false;
     selectedTool_ = kNoTool;
     patientId_ = GameSharedService::getGameInstance()->patientId;
 
-    menuLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(menuLayer_.get(), designSize_);
-    noteLayer_ = Layer::create();
-    JWUtilities::scaleLayerToLeftTop(noteLayer_.get(), designSize_);
-    faceLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(faceLayer_.get(), designSize_);
-    playLayer_ = Layer::create();
-    JWUtilities::scaleLayerToMiddleBottom(playLayer_.get(), designSize_);
-
-    face_ = PatientFace::create(this, faceLayer_.get(), false);
-    face_->initBody();
-
-    if (RefPtr<Sprite> table = Sprite::create("table.png")) {
-        table->setAnchorPoint({0, 0});
-        table->setPosition(0, 0);
-        table->setScaleX(w / table->contentSize().width);
-        playLayer_->addChild(table, 3);
-        tableSprite_ = table.get();
-    }
+    faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
+    playLayer_ = addRegionLayer(Pin::MiddleBottom, 2);
+    menuLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    noteLayer_ = addRegionLayer(Pin::LeftTop, 3);
+    initFace(false);
+    addTable(playLayer_.get(), 3);
 
     std::vector<RefPtr<MenuItem>> items;
     for (const Tool& tool : kTools) {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "engine/ui/menu_item.h"
-#include "game/support/JWKeyPadScence.h"
+#include "game/exams/ExamScene.h"
 #include "game/support/JWScrollView.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/VLTouchableSprite.h"
 
-class OranamentEyeScene : public JWGameScene, public VLTouchableSpriteDelegate, public JWScrollViewDelegate {
+class OranamentEyeScene : public ExamScene, public VLTouchableSpriteDelegate, public JWScrollViewDelegate {
 public:
     static constexpr int kLensToolTag = 5000;
     static constexpr int kGlassesToolTag = 5001;
@@ -46,9 +46,6 @@ public:
     static engine::Vec2 glassesHome();
 
     // What tests and the scripted player's checks read.
-    PatientFace* face() const { return face_.get(); }
-    engine::Layer* faceLayer() const { return faceLayer_.get(); }
-    engine::Layer* playLayer() const { return playLayer_.get(); }
     engine::Layer* menuLayer() const { return menuLayer_.get(); }
     engine::Layer* noteLayer() const { return noteLayer_.get(); }
     engine::Sprite* tableSprite() const { return tableSprite_; }
@@ -66,15 +63,9 @@ private:
     // Dressed: the way on is shown and the step recorded.
     void showNext();
     void putGlassesOnTable();
-
-    engine::Size designSize_{320, 480};
     int patientId_ = 0;
-    engine::RefPtr<engine::Layer> noteLayer_, menuLayer_, faceLayer_, playLayer_;
-    engine::RefPtr<PatientFace> face_;
-    float imageScale_ = 0.5f;
-    int tabletOffsetX_ = 0;
+    engine::RefPtr<engine::Layer> noteLayer_, menuLayer_;
     // Children of the layers, which the scene keeps alive.
-    engine::Sprite* tableSprite_ = nullptr;
     engine::MenuItem* lensToolItem_ = nullptr;
     engine::MenuItem* glassesToolItem_ = nullptr;
     engine::MenuItem* nextItem_ = nullptr;

@@ -93,8 +93,11 @@ TEST_F(NumberCheckTest, BuildsTheTableGaugeCardAndButtons) {
     EXPECT_EQ(game->topLayer()->zOrder(), 3);
     EXPECT_TRUE(game->face()->isBlinkEnabled());
     EXPECT_TRUE(game->isTouchEnabled());
-    const Size table = game->tableSprite()->contentSize();
-    EXPECT_EQ(game->tableSprite()->position(), (Vec2{160, table.height / 2}));
+    // The desk fills the bottom of the design's width.
+    const Rect table = game->tableSprite()->boundingBox();
+    EXPECT_EQ(table.origin, (Vec2{0, 0}));
+    EXPECT_FLOAT_EQ(table.size.width, 320);
+    const Size tableSize = game->tableSprite()->contentSize();
     EXPECT_EQ(game->progressFrame()->parent(), game->faceLayer());
     EXPECT_EQ(game->progressFrame()->position(), (Vec2{288, 264}));
     EXPECT_EQ(game->progressBar()->zOrder(), -1);
@@ -111,9 +114,9 @@ TEST_F(NumberCheckTest, BuildsTheTableGaugeCardAndButtons) {
     EXPECT_GT(game->numberMenu()->position().x, 160);
     seconds(0.3f);
     EXPECT_TRUE(game->numberMenu()->isEnabled());
-    EXPECT_EQ(game->numberMenu()->position(), (Vec2{160, table.height / 2}));
+    EXPECT_EQ(game->numberMenu()->position(), (Vec2{160, tableSize.height / 2}));
     seconds(0.22f);
-    EXPECT_EQ(card->position(), (Vec2{160, table.height * 0.9f}));
+    EXPECT_EQ(card->position(), (Vec2{160, tableSize.height * 0.9f}));
     // Normal and pressed pictures of each button; all five fit on the screen with 5 pt gaps.
     for (int d : buttonDigits()) {
         auto* item = dynamic_cast<MenuItemSprite*>(button(d));

@@ -8,7 +8,6 @@
 #include "engine/app/file_utils.h"
 #include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
-#include "engine/app/user_defaults.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "engine/render/image_saver.h"
@@ -186,7 +185,7 @@ void DisplayScene::addBadge() {
 }
 
 std::string DisplayScene::getPicturePath() const {
-    return JWUtilities::convertIntToString(UserDefaults::instance().integerForKey("CAKE_PICTURE", 0)) + ".png";
+    return JWUtilities::convertIntToString(TRSharers::pictureNumber()) + ".png";
 }
 
 void DisplayScene::savePicture(const std::string& name, std::function<void(const std::string& path)> then) {

@@ -1,10 +1,14 @@
 // The result display: which glasses it shows, the saved and mailed picture, the album numbers,
 // the stars, the drawing board's hand-over, replay and the scripted player's move.
 #include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
 #include <chrono>
 #include <thread>
 
 #include "engine/app/user_defaults.h"
+#include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/image_saver.h"
 #include "engine/scene/sprite.h"
@@ -170,6 +174,42 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
         if (s.answer >= 0) TRSharers::pictureDidSave(s.answer);
     }
     EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
+}
+
+// A hand-edited settings file: a counter outside 0..10^9 restarts from the first free name (one
+// log line), so it never runs past the largest int into negative names and nothing is replaced.
+TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    for (const char* taken : {"0.png", "1.png", "3.png"}) std::ofstream(writable / taken) << "an earlier picture";
+    constexpr int kFirstFree = 2;
+    const struct {
+        const char* what;
+        std::optional<int> stored;
+        int named;
+    } cases[] = {
+        {"absent", std::nullopt, 0},
+        {"0", 0, 0},
+        {"7", 7, 7},
+        {"the largest kept", TRSharers::kMaxPictureNumber, TRSharers::kMaxPictureNumber},
+        {"past the largest kept", TRSharers::kMaxPictureNumber + 1, kFirstFree},
+        {"the largest int", std::numeric_limits<int>::max(), kFirstFree},
+        {"the smallest int", std::numeric_limits<int>::min(), kFirstFree},
+        {"negative", -5, kFirstFree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& defaults = UserDefaults::instance();
+        if (c.stored) defaults.setIntegerForKey("CAKE_PICTURE", *c.stored);
+        else defaults.removeKey("CAKE_PICTURE");
+        std::vector<std::string> log;
+        const LogSink previous = setLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
+        EXPECT_EQ(d->getPicturePath(), std::to_string(c.named) + ".png");
+        TRSharers::pictureDidSave(1);
+        setLogSink(previous);
+        EXPECT_EQ(defaults.integerForKey("CAKE_PICTURE"), c.named + 1);
+        EXPECT_EQ(log.size(), c.named == kFirstFree ? 1u : 0u);
+    }
 }
 
 TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLoseIt) {

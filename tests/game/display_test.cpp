@@ -12,6 +12,7 @@
 #include "engine/render/image.h"
 #include "engine/render/image_saver.h"
 #include "engine/scene/sprite.h"
+#include "engine/ui/control_button.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/bridge/TRBridge.h"
@@ -19,6 +20,7 @@
 #include "game/screens/DisplayScene.h"
 #include "game/support/JWUtilities.h"
 #include "game_fixture.h"
+#include "gate_support.h"
 
 using namespace engine;
 
@@ -244,19 +246,63 @@ TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {
     DisplayScene* d = showResult();
     ASSERT_TRUE(d);
     const auto mailed = writable / "screen.png";
+    Autoplayer grownUp({});
+    // Mail leads out of the game: no picture and no mail until a grown-up answers the gate.
     press("mail.png");
+    saved();
+    EXPECT_EQ(bridge->calls.back(), "loadChartBoost");
+    EXPECT_FALSE(std::filesystem::exists(mailed));
+    ASSERT_TRUE(answerGateRightly(grownUp));
     saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto first = Image::loadPNG(mailed.string());
     ASSERT_TRUE(first);
     face->setPosition(0, -200);
     press("mail.png");
+    ASSERT_TRUE(answerGateRightly(grownUp));
     saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto second = Image::loadPNG(mailed.string());
     ASSERT_TRUE(second);
     EXPECT_GT(differingPixels(*first, *second, 0, 0, 640, 960), 1000) << "the second mail shows the moved face";
     EXPECT_FALSE(std::filesystem::exists(writable / "0.png")) << "mailing adds nothing to the album";
+}
+
+// Every way out of the game on this screen waits for a grown-up; the album does not.
+TEST_F(DisplayTest, MailTheLinkAndTheLauncherWaitForAGrownUp) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    Autoplayer grownUp({});
+    grownUp.wait(1.5f);  // the badge has popped up
+    const Node* badge = nullptr;
+    for (const auto& c : d->drawLayer()->children()) {
+        if (dynamic_cast<const ControlButton*>(c.get())) badge = c.get();
+    }
+    ASSERT_TRUE(badge);
+    const struct {
+        const char* what;
+        const Node* button;
+        std::string call;
+    } cases[] = {
+        {"mail", grownUp.find("mail.png"), "shareByEmailWithFile " + (writable / "screen.png").string()},
+        {"badge", badge, "openmoxelUrl"},
+        {"home screen", grownUp.find("add_2_screen.png"), "addToScreen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.button);
+        const size_t before = bridge->calls.size();
+        tap(Autoplayer::centreOf(c.button));
+        ASSERT_TRUE(ParentalGatePopUp::current());
+        grownUp.wait(1);
+        EXPECT_EQ(bridge->calls.size(), before);
+        ASSERT_TRUE(answerGateRightly(grownUp));
+        saved();
+        ASSERT_EQ(bridge->calls.size(), before + 1);
+        EXPECT_EQ(bridge->calls.back(), c.call);
+    }
+    press("photo.png");
+    EXPECT_FALSE(ParentalGatePopUp::current()) << "saving to the album stays in the game";
 }
 
 TEST_F(DisplayTest, FiveStarsTwinkleForAsLongAsTheScreenLives) {
@@ -343,8 +389,9 @@ TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
     EXPECT_TRUE(face->parent());
 }
 
-TEST_F(DisplayTest, TheScriptedPlayerSavesMailsAndPlaysAgain) {
+TEST_F(DisplayTest, TheScriptedPlayerSavesMailsThroughTheGateAndPlaysAgain) {
     registerDisplaySceneMove();
+    registerParentalGatePopUpMove();
     ASSERT_TRUE(showResult());
     Autoplayer player({});
     EXPECT_TRUE(player.play());

@@ -39,9 +39,16 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
         logError("window: cannot create an OpenGL ES 2 context: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
     const char* driver = SDL_GetCurrentVideoDriver();
     w->headless_ = driver && std::strcmp(driver, "offscreen") == 0;
+    const bool synced = SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0;
+    // The director's loop keeps the pace either way; this says why a window may tear. Offscreen
+    // there is no display to wait for.
+    static bool told = false;
+    if (config.vsync && !synced && !w->headless_ && !told) {
+        told = true;
+        logInfo("window: vsync is not available here (%s); frames are paced by the clock", SDL_GetError());
+    }
     return w;
 }
 

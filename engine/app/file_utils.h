@@ -24,7 +24,8 @@ public:
 
     // <root>/<density>x/<name>, else <root>/<name>; an absolute path is taken as it is.
     // Empty, with one log line naming the file, when there is none. A relative name with a ".."
-    // part is refused (and logged): names come from data files and must stay inside the root.
+    // part is refused (and logged): names come from data files and must stay inside the root. So
+    // is a name holding a NUL, which the system would read as a shorter name.
     std::string fullPath(std::string_view name) const;
     // The same lookup without the missing-file notice, for callers that report it themselves.
     std::string findPath(std::string_view name) const;
@@ -60,6 +61,18 @@ private:
     int density_ = 2;
     bool notice_ = true;
 };
+
+// Resource files larger than this are refused unread: none comes near it.
+inline constexpr size_t kMostResourceBytes = size_t(256) << 20;
+
+// The whole of the file at path, for any thread; it never throws. Nullopt when there is no such
+// file, it is not a plain file (a folder, say), its name holds a NUL, it is larger than maxBytes
+// or reading fails: `fault` then holds the one line to log, naming the file, and errno says
+// which (ENOENT when there is none, EISDIR when it is no plain file, EINVAL for the NUL, EFBIG).
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, size_t maxBytes,
+                                                  std::string& fault);
+// A name for a log line: a NUL in it is written \0 rather than ending the line there.
+std::string printableName(std::string_view name);
 
 // Replaces the file at path so that any reader, even after a crash or power loss, sees either the
 // old content or the whole new one: writes <path>.tmp, syncs it, renames it over path and syncs the

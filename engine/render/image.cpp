@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
@@ -59,13 +57,13 @@ std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std:
 }
 
 std::optional<Image> Image::loadPNG(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logWarning("image \"%s\": cannot open the file", path.c_str());
+    std::string fault;
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, fault);
+    if (!bytes) {
+        logWarning("image %s", fault.c_str());
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodePNG(bytes, path);
+    return decodePNG(*bytes, path);
 }
 
 std::vector<uint8_t> Image::encodePNG(bool withAlpha, std::string& fault) const {

@@ -141,6 +141,22 @@ TEST_F(FileUtilsTest, NamesThatClimbOutOfTheRootAreRefused) {
     EXPECT_EQ(files.readText("..dots..png"), "ok");
 }
 
+TEST_F(FileUtilsTest, NamesWithANulAreRefused) {
+    // Cut at the NUL, each name would be another file that exists.
+    writeFile(dir / "res/blob.bin", "blob");
+    fs::create_directories(dir / "res/2x");
+    for (const std::string& name : {"blob.bin" + std::string(1, '\0') + ".png", std::string(1, '\0'),
+                                   "2x" + std::string(1, '\0') + "/x"}) {
+        SCOPED_TRACE(name);
+        lines.clear();
+        EXPECT_FALSE(files.readBytes(name));
+        // One line, not also a missing file.
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("NUL"), std::string::npos) << lines[0];
+        EXPECT_FALSE(files.exists(name));
+    }
+}
+
 TEST_F(FileUtilsTest, ReadsWholeFilesByteForByte) {
     const std::string binary("a\0b\r\n\xff", 6);
     writeFile(dir / "res/blob.bin", binary);

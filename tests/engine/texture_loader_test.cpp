@@ -115,8 +115,9 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         std::ifstream in(good, std::ios::binary);
         png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    std::filesystem::create_directories(dir / "folder.png");
     struct Case {
-        const char* name;
+        std::string name;
         std::string content;  // empty: no file at all
         const char* fault;
     };
@@ -124,6 +125,11 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         {"missing.png", "", "cannot open"},
         {"text.png", "this is not a picture", "not a readable PNG"},
         {"cut.png", png.substr(0, png.size() / 2), "PNG"},
+        // Reading a folder must not throw, on the worker least of all.
+        {"folder.png", "", "not a file"},
+        {".", "", "not a file"},
+        // Cut at the NUL, the name would be good.png's.
+        {"good.png" + std::string(1, '\0') + "x", "", "NUL"},
     };
     TextureLoader loader;
     std::vector<std::string> paths;
@@ -135,11 +141,20 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         std::optional<TextureLoader::Result> r = loader.wait(paths[i]);
         ASSERT_TRUE(r) << cases[i].name;
         EXPECT_FALSE(r->image) << cases[i].name;
-        EXPECT_NE(r->error.find(paths[i]), std::string::npos) << r->error;
+        EXPECT_NE(r->error.find(paths[i].substr(0, paths[i].find('\0'))), std::string::npos) << r->error;
         EXPECT_NE(r->error.find(cases[i].fault), std::string::npos) << r->error;
     }
     // The worker reports through its results only: the log is the caller's.
     EXPECT_TRUE(logLines.empty());
+
+    // The main thread's reader (a lost context reloads through it) says the same in one line.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        logLines.clear();
+        EXPECT_FALSE(Image::loadPNG(paths[i]));
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find(cases[i].fault), std::string::npos) << logLines[0];
+    }
 }
 
 TEST_F(LoaderTest, DroppedAndStoppedWorkIsForgotten) {

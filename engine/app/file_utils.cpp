@@ -61,7 +61,9 @@ fs::path defaultWritableFolder() {
 FileUtils& FileUtils::instance() {
     static FileUtils f = [] {
         FileUtils made;
-        made.setResourceRoot(locateResourceRoot());
+        std::string lookedIn;
+        made.setResourceRoot(locateResourceRoot(&lookedIn));
+        made.lookedIn_ = std::move(lookedIn);
         return made;
     }();
     return f;
@@ -80,28 +82,41 @@ fs::path FileUtils::executableFolder() {
     return fs::current_path(ec);
 }
 
-fs::path FileUtils::locateResourceRoot() {
+fs::path FileUtils::locateResourceRoot(std::string* lookedIn) {
     const char* env = std::getenv("EYECLINIC_RES");
-    return locateResourceRoot(env ? env : "", executableFolder());
+    return locateResourceRoot(env ? env : "", executableFolder(), lookedIn);
 }
 
-fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder) {
+fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder, std::string* lookedIn) {
+    std::string looked;
+    const auto tried = [&](const std::string& place) { looked += (looked.empty() ? "" : ", ") + place; };
+    const auto found = [&](const fs::path& root) {
+        if (lookedIn) *lookedIn = looked;
+        return root;
+    };
     const bool envGiven = !envValue.empty();
-    if (envGiven && isFolder(fs::path(envValue))) return fs::path(envValue);
+    tried(envGiven ? "EYECLINIC_RES=\"" + std::string(envValue) + "\"" : std::string("EYECLINIC_RES (not set)"));
+    if (envGiven && isFolder(fs::path(envValue))) return found(fs::path(envValue));
     const fs::path besideExe = exeFolder / "res";
     const fs::path installed = (exeFolder / ".." / "share" / "eyeclinic" / "res").lexically_normal();
     for (const fs::path& candidate : {besideExe, installed}) {
+        tried(candidate.string());
         if (!isFolder(candidate)) continue;
         if (envGiven) {
             logWarning("EYECLINIC_RES=\"%.*s\" is not a folder; using %s", int(envValue.size()),
                        envValue.data(), candidate.c_str());
         }
-        return candidate;
+        return found(candidate);
     }
-    logWarning("no resource folder: looked in %s%.*s%s, %s and %s", envGiven ? "EYECLINIC_RES=\"" : "",
-               int(envValue.size()), envValue.data(), envGiven ? "\"" : "(EYECLINIC_RES unset)",
-               besideExe.c_str(), installed.c_str());
-    return besideExe;
+    // Reported by whoever needs the resources (the application will not start without them).
+    return found(besideExe);
+}
+
+bool FileUtils::holdsResources(const fs::path& folder) {
+    for (const char* density : {"1x", "2x", "3x"}) {
+        if (isFolder(folder / density)) return true;
+    }
+    return false;
 }
 
 std::string FileUtils::findPath(std::string_view name) const {

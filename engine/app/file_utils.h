@@ -16,8 +16,15 @@ public:
     static FileUtils& instance();
 
     // The cooked resource folder: it holds 1x/, 2x/, 3x/ and density-free files.
-    void setResourceRoot(std::filesystem::path root) { root_ = std::move(root); }
+    void setResourceRoot(std::filesystem::path root) {
+        lookedIn_ = root.string();
+        root_ = std::move(root);
+    }
     const std::filesystem::path& resourceRoot() const { return root_; }
+    // Where the root was looked for, in order, for a message when it holds no resources.
+    const std::string& resourceRootLookedIn() const { return lookedIn_; }
+    // Whether a folder holds cooked resources: a 1x/, 2x/ or 3x/ folder.
+    static bool holdsResources(const std::filesystem::path& folder);
     // Pixels per point of the art in use: 1, 2 or 3.
     void setDensity(int density) { density_ = density; }
     int density() const { return density_; }
@@ -46,16 +53,18 @@ public:
     void setWritableFolder(std::filesystem::path folder);
 
     // The first of: $EYECLINIC_RES, <exe dir>/res, <exe dir>/../share/eyeclinic/res that is a
-    // folder. When none is, <exe dir>/res with one log line listing where it looked.
-    static std::filesystem::path locateResourceRoot();
+    // folder; when none is, <exe dir>/res. `lookedIn` gets the places tried, in order (the
+    // program names them when it cannot start for want of resources).
+    static std::filesystem::path locateResourceRoot(std::string* lookedIn = nullptr);
     // The rule above with its inputs given, so it can be checked without touching the process.
-    static std::filesystem::path locateResourceRoot(std::string_view envValue,
-                                                    const std::filesystem::path& exeFolder);
+    static std::filesystem::path locateResourceRoot(std::string_view envValue, const std::filesystem::path& exeFolder,
+                                                    std::string* lookedIn = nullptr);
     // The folder holding the running executable (SDL's base path, else /proc/self/exe).
     static std::filesystem::path executableFolder();
 
 private:
     std::filesystem::path root_ = "res";
+    std::string lookedIn_ = "res";
     std::filesystem::path writable_;
     bool writableMade_ = false;
     int density_ = 2;

@@ -52,6 +52,13 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     return w;
 }
 
+void showErrorMessage(const std::string& title, const std::string& text) {
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return;
+    // Without a display to show it on this fails, and the log line is all there is.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);

@@ -12,7 +12,7 @@ int Application::start(const DirectorConfig& config) {
     // Without its pictures the game would be a black window with nothing to tap, never closing.
     const FileUtils& files = FileUtils::instance();
     if (!FileUtils::holdsResources(files.resourceRoot())) {
-        const std::string text = "cannot start: no resources found (a folder holding 1x/, 2x/ and 3x/); looked in " +
+        const std::string text = "cannot start: no resources found (a folder holding 1x/, 2x/ or 3x/); looked in " +
                                  files.resourceRootLookedIn();
         logError("%s", text.c_str());
         showErrorMessage(config.window.title, text);

@@ -2,6 +2,7 @@
 #include "engine/app/frame_pacer.h"
 
 #include <thread>
+#include <utility>
 
 namespace engine {
 

@@ -4,6 +4,8 @@
 void registerAutoplayMoves() {
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
+    // Before the rinse: both end with the same tissue, and the droppers tell this one apart.
+    registerEyeDropsSceneMove();
     registerCleanEyeSceneMove();
     registerCheckMyopiaSceneMove();
     registerInstrumentCheckSceneMove();

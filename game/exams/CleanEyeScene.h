@@ -81,6 +81,7 @@ private:
     };
 
     int sideOf(const VLTouchableSprite* sprite) const;
+    void showProgressFrame();
     void dockIfOnFreeEye(int side);
     void pressBottle(int side);
     void releaseBottles();

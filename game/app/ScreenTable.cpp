@@ -9,6 +9,7 @@
 #include "engine/render/texture_cache.h"
 #include "game/exams/CheckMyopiaScene.h"
 #include "game/exams/CleanEyeScene.h"
+#include "game/exams/EyeDropsScene.h"
 #include "game/exams/InstrumentCheckScene.h"
 #include "game/exams/MachineCheckScene.h"
 #include "game/exams/NumberCheckScene.h"
@@ -39,6 +40,9 @@ constexpr const char* kSelect[] = {"select.png", "select_name.png", "select{1..4
 constexpr const char* kCleanEye[] = {"bg1.png",   "{face}",   "table.png",   "jindu.png",        "jindu-1.png",
                                      "signal.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",
                                      "yanlei{1..4}.png", "chouzhi_1.png"};
+constexpr const char* kEyeDrops[] = {"bg1.png",      "{face}",    "table.png",  "jindu.png",  "jindu-1.png", "signal.png",
+                                     "diguan-1.png", "diguanyaoshui.png", "yaoshui.png", "yanlei.png", "yanlei{1..4}.png",
+                                     "chouzhi_1.png"};
 constexpr const char* kCheckMyopia[] = {"bg1.png",     "{face}",          "table.png",        "jindu.png", "jindu-1.png",
                                         "dh.png",      "cc.png",          "shou{1..5}.png",   "shuzi{0..9}.png",
                                         "shuzi_{0..9}.png"};
@@ -79,7 +83,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene, kTitle, false},
     {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene, kSelect, false},
     {GameScreen::CleanEye, "CleanEyeScene", &CleanEyeScene::scene, kCleanEye, true},
-    {GameScreen::EyeDrops, "EyeDropsScene", nullptr, {}, true},
+    {GameScreen::EyeDrops, "EyeDropsScene", &EyeDropsScene::scene, kEyeDrops, true},
     {GameScreen::CheckMyopia, "CheckMyopiaScene", &CheckMyopiaScene::scene, kCheckMyopia, true},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", &InstrumentCheckScene::scene, kInstrumentCheck, true},
     {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene, kNumberCheck, true},

@@ -5,6 +5,8 @@ void registerAutoplayMoves() {
     registerParentalGatePopUpMove();
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
+    // Before the rinse: both end with the same tissue, and the droppers tell this one apart.
+    registerEyeDropsSceneMove();
     registerCleanEyeSceneMove();
     registerCheckMyopiaSceneMove();
     registerInstrumentCheckSceneMove();

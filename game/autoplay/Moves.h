@@ -7,6 +7,7 @@ void registerAutoplayMoves();
 void registerPN_GameStartMove();
 void registerPN_SelectBabyMove();
 void registerCleanEyeSceneMove();
+void registerEyeDropsSceneMove();
 void registerCheckMyopiaSceneMove();
 void registerInstrumentCheckSceneMove();
 void registerNumberCheckSceneMove();

@@ -1,9 +1,6 @@
 // The eye rinse: docking the bottles, pressing them until the tears come, wiping the tears.
 #include "game/exams/CleanEyeScene.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "engine/action/actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/render/texture_cache.h"
@@ -17,9 +14,7 @@ namespace {
 
 constexpr float w = 320, h = 480;
 constexpr float kMoveTime = 0.3f;
-constexpr float kTearFadeTime = 0.6f;
 constexpr float kHintDelay = 1;
-constexpr int kWipeStep = 4;
 constexpr const char* kBottle = "qingxi.png";
 constexpr const char* kBottlePressed = "qingxi1.png";
 constexpr const char* kSpraySound = "penshui.mp3";
@@ -119,7 +114,7 @@ void CleanEyeScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
     for (Bottle& b : bottles_) {
         if (b.sprite) b.sprite->setDelegate(delegate);
     }
-    if (VLTouchableSprite* t = tissue_.get()) t->setDelegate(delegate);
+    if (VLTouchableSprite* t = wiping_.tissue()) t->setDelegate(delegate);
 }
 
 RefPtr<FiniteAction> CleanEyeScene::callBack(void (CleanEyeScene::*method)()) {
@@ -133,10 +128,6 @@ int CleanEyeScene::sideOf(const VLTouchableSprite* sprite) const {
         if (bottles_[side].sprite == sprite) return side;
     }
     return -1;
-}
-
-Sprite* CleanEyeScene::eye(int side) const {
-    return side == kLeft ? face_->leftEye() : face_->rightEye();
 }
 
 // Dragging ------------------------------------------------------------------------------------
@@ -158,10 +149,7 @@ void CleanEyeScene::showProgressFrame() {
 void CleanEyeScene::didMoveSprite(VLTouchableSprite* sprite) {
     const int side = sideOf(sprite);
     if (side >= 0 && bottles_[side].state == kFree) dockIfOnFreeEye(side);
-    if (sprite == tissue_.get()) {
-        wipeTear(kLeft);
-        wipeTear(kRight);
-    }
+    if (sprite == wiping_.tissue()) wiping_.wipe(*face_, playLayer_.get(), progressBar_);
     checkFinished();
 }
 
@@ -169,7 +157,7 @@ void CleanEyeScene::didEndMovingSprite(VLTouchableSprite* sprite) {
     const int side = sideOf(sprite);
     if (side >= 0 && bottles_[side].state == kFree) {
         sprite->runAction(MoveTo::create(kMoveTime, side == kLeft ? leftBottleHome() : rightBottleHome()));
-    } else if (sprite == tissue_.get()) {
+    } else if (sprite == wiping_.tissue()) {
         sprite->runAction(MoveTo::create(kMoveTime, tissueHome()));
     }
 }
@@ -309,7 +297,8 @@ void CleanEyeScene::updateBottle(int side) {
     if (b.count < kFullCount) return;
 
     unschedule(side == kLeft ? &CleanEyeScene::updateLeftBottle : &CleanEyeScene::updateRightBottle);
-    addTear(side);
+    const int eyeSide = bottleTargetsLeftEye_ ? kLeft : kRight;
+    wiping_.addTear(*face_, eyeSide, tearFraction(face_->patientId(), side == kLeft));
     b.state = kDone;
     bottleTargetsLeftEye_ = false;
     Bottle& other = bottles_[1 - side];
@@ -322,69 +311,21 @@ void CleanEyeScene::updateBottle(int side) {
         ->setTag(kFrameHideTag);
 }
 
-void CleanEyeScene::addTear(int bottleSide) {
-    const int eyeSide = bottleTargetsLeftEye_ ? kLeft : kRight;
-    Sprite* e = eye(eyeSide);
-    char name[32];
-    std::snprintf(name, sizeof name, "yanlei%d.png", face_->patientId());
-    RefPtr<Sprite> tear = Sprite::create(name);
-    if (!tear) return;
-    const Vec2 f = tearFraction(face_->patientId(), bottleSide == kLeft);
-    const Size s = e->contentSize();
-    tear->setPosition(f.x * s.width, f.y * s.height);
-    tear->setOpacity(0);
-    tear->runAction(FadeIn::create(kTearFadeTime));
-    e->addChild(tear, 3);
-    tears_[eyeSide].sprite = tear.get();
-}
-
 void CleanEyeScene::updateProgress() {
     if (progressBar_) progressBar_->setProgressPercent(0);
     if (bottles_[kLeft].state != kDone || bottles_[kRight].state != kDone) return;
-    for (Tear& t : tears_) {
-        if (Sprite* tear = t.sprite.get()) {
-            tear->stopAllActions();
-            tear->setOpacity(255);
-        }
-    }
-    if (RefPtr<VLTouchableSprite> tissue = VLTouchableSprite::spriteWithFileName("chouzhi_1.png")) {
-        tissue->setPosition(1.5f * w, 0.1f * h);
-        tissue->runAction(MoveTo::create(kMoveTime, tissueHome()));
-        tissue->setDelegate(this);
-        playLayer_->addChild(tissue, 12);
-        tissue_ = tissue.get();
-    }
+    wiping_.bringTissue(playLayer_.get(), tissueHome(), this);
     bottles_[kLeft].sprite->runAction(MoveTo::create(kMoveTime, {-1.3f * w, 0.35f * h}));
     bottles_[kRight].sprite->runAction(MoveTo::create(kMoveTime, {-1.7f * w, 0.35f * h}));
 }
 
-// Wiping --------------------------------------------------------------------------------------
-
-void CleanEyeScene::wipeTear(int side) {
-    Tear& t = tears_[side];
-    Sprite* tear = t.sprite.get();
-    VLTouchableSprite* tissue = tissue_.get();
-    if (!tear || !tissue) return;
-    const Vec2 at = playLayer_->convertToNodeSpace(eye(side)->convertToWorldSpace(tear->position()));
-    RefPtr<Texture> reference = TextureCache::instance().textureForFile("yanlei.png");
-    const Size ref = reference ? reference->size() : tear->contentSize();
-    const int dx = int(std::fabs(at.x - tissue->position().x));
-    const int dy = int(std::fabs(at.y - tissue->position().y));
-    if (float(dx) > 0.8f * ref.width || float(dy) > 0.8f * ref.height) return;
-    if (t.opacity > 0) t.opacity -= kWipeStep;
-    if (t.opacity <= 3) t.opacity = 0;
-    tear->setOpacity(uint8_t(t.opacity));
-    if (progressBar_) {
-        progressBar_->setProgressPercent((1 - float(tears_[kLeft].opacity) * 0.00392156f) * 0.5f +
-                                         (1 - float(tears_[kRight].opacity) * 0.00392156f) * 0.5f);
-    }
-}
+// The end --------------------------------------------------------------------------------------
 
 void CleanEyeScene::checkFinished() {
-    if (finished_ || tears_[kLeft].opacity != 0 || tears_[kRight].opacity != 0) return;
+    if (finished_ || !wiping_.isDone()) return;
     finished_ = true;
     face_->playSmileAnimation();
-    if (VLTouchableSprite* tissue = tissue_.get()) {
+    if (VLTouchableSprite* tissue = wiping_.tissue()) {
         tissue->runAction(MoveTo::create(kMoveTime, tissueHome()));
         tissue->setTouchEnabled(false);
     }

@@ -7,6 +7,7 @@
 #include "engine/action/action.h"
 #include "engine/scene/particle_system.h"
 #include "game/exams/ExamScene.h"
+#include "game/exams/TearWiping.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/ProgressBar.h"
 #include "game/widgets/VLTouchableSprite.h"
@@ -44,9 +45,9 @@ public:
     // What tests and the scripted player's checks read.
     VLTouchableSprite* leftBottle() const { return bottles_[kLeft].sprite; }
     VLTouchableSprite* rightBottle() const { return bottles_[kRight].sprite; }
-    VLTouchableSprite* tissue() const { return tissue_.get(); }
-    engine::Sprite* leftTear() const { return tears_[kLeft].sprite.get(); }
-    engine::Sprite* rightTear() const { return tears_[kRight].sprite.get(); }
+    VLTouchableSprite* tissue() const { return wiping_.tissue(); }
+    engine::Sprite* leftTear() const { return wiping_.tear(kLeft); }
+    engine::Sprite* rightTear() const { return wiping_.tear(kRight); }
     engine::Sprite* leftSignal() const { return bottles_[kLeft].signal.get(); }
     engine::Sprite* rightSignal() const { return bottles_[kRight].signal.get(); }
     engine::ParticleSystem* sprayParticle() const { return sprayParticle_.get(); }
@@ -54,8 +55,8 @@ public:
     int rightBottleState() const { return bottles_[kRight].state; }
     int leftBottleCount() const { return bottles_[kLeft].count; }
     int rightBottleCount() const { return bottles_[kRight].count; }
-    int leftTearOpacity() const { return tears_[kLeft].opacity; }
-    int rightTearOpacity() const { return tears_[kRight].opacity; }
+    int leftTearOpacity() const { return wiping_.opacity(kLeft); }
+    int rightTearOpacity() const { return wiping_.opacity(kRight); }
     bool isSpraySoundOn() const { return spraySoundOn_; }
 
     // Home positions and docks in playLayer.
@@ -70,7 +71,7 @@ protected:
     ~CleanEyeScene() override;
 
 private:
-    static constexpr int kLeft = 0, kRight = 1;
+    static constexpr int kLeft = TearWiping::kLeft, kRight = TearWiping::kRight;
     // A rinse bottle; index kLeft or kRight is also the bottle's side.
     struct Bottle {
         VLTouchableSprite* sprite = nullptr;  // a child of playLayer
@@ -78,30 +79,21 @@ private:
         int count = 0;
         engine::WeakPtr<engine::Sprite> signal;
     };
-    // A tear, by the eye it belongs to.
-    struct Tear {
-        engine::WeakPtr<engine::Sprite> sprite;
-        int opacity = 255;
-    };
 
     int sideOf(const VLTouchableSprite* sprite) const;
-    engine::Sprite* eye(int side) const;
     void showProgressFrame();
     void dockIfOnFreeEye(int side);
     void pressBottle(int side);
     void releaseBottles();
     void updateBottle(int side);
-    void addTear(int bottleSide);
     void showSignal(int side);
-    void wipeTear(int side);
     void checkFinished();
     void setToolDelegates(VLTouchableSpriteDelegate* delegate);
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (CleanEyeScene::*method)());
     // Children of playLayer, which the scene keeps alive.
     Bottle bottles_[2];
-    engine::WeakPtr<VLTouchableSprite> tissue_;
-    Tear tears_[2];
+    TearWiping wiping_;
     bool leftEyeTaken_ = false, rightEyeTaken_ = false;
     bool bottleTargetsLeftEye_ = false;
     bool signalAllowed_ = true;

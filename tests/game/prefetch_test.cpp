@@ -51,8 +51,9 @@ TEST_F(PrefetchGameTest, EveryScreenBuiltInAGameFindsItsPicturesDecodedAhead) {
     const Case cases[] = {
         // To the result and back to the title.
         {1, "PN_GameStart"},
-        // Its second examination is not built yet: the game goes as far as the first one's note.
-        {4, "CleanEyeScene"},
+        // The fruit check is not built yet: the games go as far as the note before it.
+        {2, "InstrumentCheckScene"},
+        {4, "NumberCheckScene"},
     };
     registerAutoplayMoves();
     for (const Case& c : cases) {

@@ -257,8 +257,8 @@ TEST_F(NoteTest, TapsDuringTheBalloonsDoNothingAndADoubleTapLeadsOnOnce) {
 }
 
 TEST_F(NoteTest, WithoutTheNextScreenTheNoteStays) {
-    // Patient 3's eye drops after the rinse are not built yet.
-    open(3, 1);
+    // Patient 1's sequence has no step 8: nothing comes after it.
+    open(1, 8);
     seconds(1.5f);
     Scene* before = director().runningScene();
     tap({160, 240});

@@ -117,11 +117,11 @@ TEST_F(DrawBrushTest, ATapLeavesEachKindsDabs) {
     tap(p);
     Image img = picture();
     EXPECT_TRUE(near(at(img, p), {255, 255, 255, 255})) << "the white core";
-    EXPECT_TRUE(near(at(img, p + Vec2{4, 0}), opaque(blue))) << "the main dab around it";
-    const Color4B glow = at(img, p + Vec2{9, 0});
+    EXPECT_TRUE(near(at(img, p + Vec2{2.5f, 0}), opaque(blue))) << "the main dab around it";
+    const Color4B glow = at(img, p + Vec2{4.5f, 0});
     EXPECT_GT(glow.a, 0) << "the faint glow beyond the main dab";
     EXPECT_LE(glow.a, 8);
-    EXPECT_TRUE(near(at(img, p + Vec2{13, 0}), kClear, 0));
+    EXPECT_TRUE(near(at(img, p + Vec2{6.5f, 0}), kClear, 0));
 
     // Two-colour pen: the outline twice the size of the inside dab, under it.
     canvas->getRenderTexture()->clear({0, 0, 0, 0});

@@ -164,19 +164,33 @@ DrawPenCanvas::Passes DrawPenCanvas::passes() const {
 
 template <class Paint>
 void DrawPenCanvas::paint(const Passes& p, Paint&& paintOne) {
-    RenderTexture* open = nullptr;
+    // Each texture's dabs keep their order, and the two textures do not depend on each other, so
+    // the texture painted last goes first: moves in a row then switch render target once a move
+    // rather than twice, and a switch is what costs a software rasteriser most.
+    RenderTexture* first = p.count > 0 ? p.pass[0].target : nullptr;
     for (int i = 0; i < p.count; ++i) {
-        const Pass& pass = p.pass[size_t(i)];
-        if (!pass.sprite) continue;
-        if (pass.target != open) {
-            if (open) open->end();
-            open = pass.target;
-            open->begin();
-        }
-        if (open == auxRenderTexture_) auxRenderTexture_->setVisible(true);
-        paintOne(pass);
+        if (p.pass[size_t(i)].target == lastTarget_) first = lastTarget_;
     }
-    if (open) open->end();
+    RenderTexture* open = nullptr;
+    auto run = [&](bool firstTarget) {
+        for (int i = 0; i < p.count; ++i) {
+            const Pass& pass = p.pass[size_t(i)];
+            if (!pass.sprite || (pass.target == first) != firstTarget) continue;
+            if (pass.target != open) {
+                if (open) open->end();
+                open = pass.target;
+                open->begin();
+            }
+            if (open == auxRenderTexture_) auxRenderTexture_->setVisible(true);
+            paintOne(pass);
+        }
+    };
+    run(true);
+    run(false);
+    if (open) {
+        open->end();
+        lastTarget_ = open;
+    }
 }
 
 // Painting ------------------------------------------------------------------------------------
@@ -229,6 +243,7 @@ void DrawPenCanvas::endStroke() {
     renderTexture_->end();
     auxRenderTexture_->clear({0, 0, 0, 0});
     auxRenderTexture_->setVisible(false);
+    lastTarget_ = auxRenderTexture_;
 }
 
 // Touches -------------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ private:
 
     void buildBrushSprites();
     Passes passes() const;
-    // Runs the passes in order, opening each texture once for consecutive passes into it.
+    // Runs the passes of each texture in order, opening it once around them.
     template <class Paint>
     void paint(const Passes& passes, Paint&& paintOne);
     void endStroke();
@@ -92,6 +92,8 @@ private:
     // Children of the canvas, which owns them.
     engine::RenderTexture* renderTexture_ = nullptr;
     engine::RenderTexture* auxRenderTexture_ = nullptr;
+    // The render texture painting drew into last.
+    engine::RenderTexture* lastTarget_ = nullptr;
     engine::Vec2 lastPoint_;
     int strokeTouchId_ = kNoTouch;
 };

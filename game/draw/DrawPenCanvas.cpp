@@ -195,11 +195,14 @@ void DrawPenCanvas::paint(const Passes& p, Paint&& paintOne) {
 
 // Painting ------------------------------------------------------------------------------------
 
+void DrawPenCanvas::takeRandomColor() {
+    if (brush_->getBrushType() != Brush::kRandomColorPen || !brushSprite1_) return;
+    brushSprite1_->setColor(ZTSingleton<ResourcesLoader>::instance().randomColor());
+}
+
 void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
     lastPoint_ = point;
-    if (brush_->getBrushType() == Brush::kRandomColorPen && brushSprite1_) {
-        brushSprite1_->setColor(ZTSingleton<ResourcesLoader>::instance().randomColor());
-    }
+    takeRandomColor();
     Renderer& renderer = *Renderer::current();
     paint(passes(), [&](const Pass& pass) {
         pass.sprite->setPosition(point);
@@ -210,9 +213,7 @@ void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
 
 void DrawPenCanvas::touchMovedAtPoint(Vec2 from, Vec2 to) {
     if (brush_->getBrushType() != Brush::kStamp) {
-        if (brush_->getBrushType() == Brush::kRandomColorPen && brushSprite1_) {
-            brushSprite1_->setColor(ZTSingleton<ResourcesLoader>::instance().randomColor());
-        }
+        takeRandomColor();
         paint(passes(), [&](const Pass& pass) { drawLine(from, to, pass.sprite, pass.step, pass.randomRotation); });
     }
     lastPoint_ = to;

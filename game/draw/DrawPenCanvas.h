@@ -83,6 +83,8 @@ private:
     // Runs the passes of each texture in order, opening it once around them.
     template <class Paint>
     void paint(const Passes& passes, Paint&& paintOne);
+    // The colour pen's dab takes a new colour for each start and move.
+    void takeRandomColor();
     void endStroke();
     const engine::Touch* strokeTouch(const std::vector<engine::Touch*>& touches) const;
     engine::Vec2 canvasPoint(engine::Vec2 stagePoint) const;

@@ -107,13 +107,7 @@ TEST_F(DrawBrushTest, ATapLeavesEachKindsDabs) {
     const Color3B blue{0, 120, 255}, yellow{255, 233, 0}, red{196, 0, 0};
     const Vec2 p{100.25f, 200.25f};
 
-    // Highlighter as the drawing scene builds it: main and glow in the colour, a white core.
-    auto light = LightPen::create();
-    light->setMainColor(blue);
-    light->setShadowColor(blue);
-    light->setCenterColor(Color3B::white());
-    light->setScale(0.5f);
-    canvas->setBrush(light.get());
+    useHighlighter(blue);
     tap(p);
     Image img = picture();
     EXPECT_TRUE(near(at(img, p), {255, 255, 255, 255})) << "the white core";
@@ -194,9 +188,7 @@ TEST_F(DrawBrushTest, AStampStaysWhereTheFingerCameDown) {
 }
 
 TEST_F(DrawBrushTest, TheEraserClearsToTransparencySoTheBackgroundShows) {
-    auto pen = NormalPen::create();
-    pen->setColor({0, 0, 0});
-    canvas->setBrush(pen.get());
+    usePencil({0, 0, 0});
     stroke({{40, 300}, {280, 300}});
     auto eraser = Eraser::create();
     eraser->setScale(3);

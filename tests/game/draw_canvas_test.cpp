@@ -12,19 +12,6 @@ namespace {
 
 class DrawCanvasTest : public DrawCanvasFixture {
 protected:
-    void useHighlighter() {
-        auto light = LightPen::create();
-        light->setMainColor(kMain);
-        light->setShadowColor(kMain);
-        light->setCenterColor(Color3B::white());
-        light->setScale(0.5f);
-        canvas->setBrush(light.get());
-    }
-    void usePencil(Color3B colour) {
-        auto pen = NormalPen::create();
-        pen->setColor(colour);
-        canvas->setBrush(pen.get());
-    }
     static bool isEmpty(const Image& img) {
         for (int y = 0; y < img.height; ++y) {
             for (int x = 0; x < img.width; ++x) {
@@ -70,7 +57,7 @@ TEST_F(DrawCanvasTest, AnEarlierDrawingComesBackWhereItWas) {
 }
 
 TEST_F(DrawCanvasTest, LiftingTheFingerMergesTheOverlayIntoTheSamePicture) {
-    useHighlighter();
+    useHighlighter(kMain);
     press({40, 200});
     drag({120, 230});
     drag({200, 180});
@@ -117,7 +104,7 @@ TEST_F(DrawCanvasTest, ASecondFingerNeitherPaintsNorEndsTheStroke) {
 }
 
 TEST_F(DrawCanvasTest, ACancelledStrokeKeepsWhatWasPaintedAndEndsThere) {
-    useHighlighter();
+    useHighlighter(kMain);
     press({100, 200});
     drag({200, 200});
     // The window loses the screen mid-stroke: the finger's touch is cancelled.

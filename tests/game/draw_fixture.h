@@ -75,6 +75,21 @@ protected:
     static engine::Color4B opaque(engine::Color3B c) { return {c.r, c.g, c.b, 255}; }
     static constexpr engine::Color4B kClear{0, 0, 0, 0};
 
+    // The highlighter as the drawing scene builds it: main and glow in the colour, a white core.
+    void useHighlighter(engine::Color3B colour) {
+        auto light = LiradoDraw::LightPen::create();
+        light->setMainColor(colour);
+        light->setShadowColor(colour);
+        light->setCenterColor(engine::Color3B::white());
+        light->setScale(0.5f);
+        canvas->setBrush(light.get());
+    }
+    void usePencil(engine::Color3B colour) {
+        auto pen = LiradoDraw::NormalPen::create();
+        pen->setColor(colour);
+        canvas->setBrush(pen.get());
+    }
+
     // One finger through the points, a frame for each event; lifted at the last one.
     void stroke(std::initializer_list<engine::Vec2> points, int finger = 0) {
         press(*points.begin(), finger);

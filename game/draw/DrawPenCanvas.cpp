@@ -1,0 +1,290 @@
+// The drawing canvas: its two render textures, the dab sprites of each brush kind, painting along
+// the finger and the end of a stroke.
+#include "game/draw/DrawPenCanvas.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/input/touch.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
+#include "engine/scene/sprite_frame.h"
+#include "game/draw/ResourcesLoader.h"
+
+using namespace engine;
+
+namespace LiradoDraw {
+namespace {
+
+constexpr const char* kBasicDab = "DrawResources/brush/pen_brush_1.png";
+constexpr const char* kChalkDab = "DrawResources/brush/pen_brush_2.png";
+constexpr const char* kHighlighterFaintDab = "DrawResources/brush/pen_brush_3.png";
+constexpr const char* kHighlighterMainDab = "DrawResources/brush/pen_brush_4.png";
+// The highlighter's glow: many faint dabs add up to a soft halo.
+constexpr uint8_t kFaintOpacity = 8;
+// The two-colour pen's outline is this much larger than its inside.
+constexpr float kOutlineFactor = 2;
+// Chalk dabs lie this fraction of their width apart, so the grain shows.
+constexpr float kChalkSpacing = 2.5f;
+
+RefPtr<Sprite> makeDab(const char* picture, float scale, Color3B color, uint8_t opacity = 255,
+                       BlendFunc blend = BlendFunc::premultiplied()) {
+    RefPtr<Sprite> s = Sprite::create(picture);
+    if (!s) return nullptr;
+    s->setScale(scale);
+    s->setColor(color);
+    s->setOpacity(opacity);
+    s->setBlendFunc(blend);
+    return s;
+}
+
+// A stamp is a sprite frame of the stamp sheet; a loose picture of that name serves too.
+RefPtr<Sprite> makeStampDab(const std::string& name, float scale) {
+    RefPtr<Sprite> s = SpriteFrameCache::instance().hasFrame(name) ? Sprite::createWithSpriteFrameName(name)
+                                                                  : Sprite::create(name);
+    if (!s) return nullptr;
+    s->setScale(scale);
+    return s;
+}
+
+// Only the remainder modulo 360 shows; taking it first keeps the angle exact in a float.
+float randomAngle() { return float(lrand48() % 360); }
+
+}  // namespace
+
+RefPtr<DrawPenCanvas> DrawPenCanvas::create(int width, int height) {
+    RefPtr<DrawPenCanvas> canvas(new DrawPenCanvas());
+    return canvas->init(width, height) ? canvas : nullptr;
+}
+
+bool DrawPenCanvas::init(int width, int height) {
+    if (!Sprite::init()) return false;
+    setContentSize(Size{float(width), float(height)});
+    const Vec2 centre{float(width) / 2, float(height) / 2};
+    RefPtr<RenderTexture> picture = RenderTexture::create(float(width), float(height));
+    RefPtr<RenderTexture> overlay = RenderTexture::create(float(width), float(height));
+    if (!picture || !overlay) return false;
+    picture->clear({0, 0, 0, 0});
+    overlay->clear({0, 0, 0, 0});
+    picture->setPosition(centre);
+    overlay->setPosition(centre);
+    // Shown only while a stroke has put something in it, so an idle canvas draws one picture.
+    overlay->setVisible(false);
+    addChild(picture);
+    addChild(overlay);
+    renderTexture_ = picture.get();
+    auxRenderTexture_ = overlay.get();
+
+    RefPtr<NormalPen> pen = NormalPen::create();
+    pen->setColor(kStartColor);
+    setBrush(pen.get());
+    lastPoint_ = Vec2{0, 0};
+    return true;
+}
+
+void DrawPenCanvas::setStartNode(Node* node) {
+    if (!node) return;
+    const Size size = contentSize();
+    node->setPosition(size.width / 2, size.height / 2);
+    renderTexture_->begin();
+    node->visit(*Renderer::current(), Affine::identity());
+    renderTexture_->end();
+}
+
+// Brushes -------------------------------------------------------------------------------------
+
+void DrawPenCanvas::setBrush(Brush* brush) {
+    assert(brush && "DrawPenCanvas::setBrush: a canvas always has a brush; pass one");
+    if (!brush || brush == brush_.get()) return;
+    brush_ = brush;
+    buildBrushSprites();
+}
+
+void DrawPenCanvas::buildBrushSprites() {
+    const float scale = brush_->getScale();
+    const BlendFunc erase = BlendFunc::erase();
+    switch (brush_->getBrushType()) {
+        case Brush::kNormalPen:
+            setBrushSprite1(makeDab(kBasicDab, scale, static_cast<NormalPen&>(*brush_).getColor()).get());
+            break;
+        case Brush::kLightPen: {
+            const auto& pen = static_cast<LightPen&>(*brush_);
+            setBrushSprite1(makeDab(kHighlighterMainDab, scale, pen.getMainColor()).get());
+            setBrushSprite2(makeDab(kHighlighterFaintDab, scale, pen.getShadowColor(), kFaintOpacity).get());
+            setBrushSprite3(makeDab(kBasicDab, scale, pen.getCenterColor()).get());
+            break;
+        }
+        case Brush::kDoubleColorPen: {
+            const auto& pen = static_cast<DoubleColorPen&>(*brush_);
+            setBrushSprite1(makeDab(kBasicDab, kOutlineFactor * scale, pen.getOutsideColor()).get());
+            setBrushSprite2(makeDab(kBasicDab, scale, pen.getInsideColor()).get());
+            break;
+        }
+        case Brush::kChalkPen:
+            setBrushSprite1(makeDab(kChalkDab, scale, static_cast<ChalkPen&>(*brush_).getColor()).get());
+            break;
+        case Brush::kRandomColorPen:
+            // Coloured at every use.
+            setBrushSprite1(makeDab(kBasicDab, scale, Color3B::white()).get());
+            break;
+        case Brush::kStamp:
+            setBrushSprite1(makeStampDab(static_cast<Stamp&>(*brush_).getFileName(), scale).get());
+            break;
+        case Brush::kEraser:
+            setBrushSprite1(makeDab(kBasicDab, scale, Color3B::white(), 255, erase).get());
+            break;
+        default:
+            // A kind this canvas does not know paints nothing.
+            setBrushSprite1(nullptr);
+            break;
+    }
+}
+
+DrawPenCanvas::Passes DrawPenCanvas::passes() const {
+    RenderTexture* const picture = renderTexture_;
+    RenderTexture* const overlay = auxRenderTexture_;
+    Sprite* const s1 = brushSprite1_.get();
+    switch (brush_->getBrushType()) {
+        case Brush::kNormalPen:
+        case Brush::kRandomColorPen:
+        case Brush::kStamp:
+        case Brush::kEraser: return {{{{picture, s1}}}, 1};
+        case Brush::kLightPen:
+            return {{{{picture, s1}, {picture, brushSprite2_.get()}, {overlay, brushSprite3_.get()}}}, 3};
+        case Brush::kDoubleColorPen: return {{{{picture, s1}, {overlay, brushSprite2_.get()}}}, 2};
+        case Brush::kChalkPen: {
+            const float width = s1 ? s1->contentSize().width * s1->scaleX() : 0;
+            return {{{{picture, s1, std::max(1, int(width / kChalkSpacing)), true}}}, 1};
+        }
+        default: return {};
+    }
+}
+
+template <class Paint>
+void DrawPenCanvas::paint(const Passes& p, Paint&& paintOne) {
+    // Each texture's dabs keep their order, and the two textures do not depend on each other, so
+    // the texture painted last goes first: moves in a row then switch render target once a move
+    // rather than twice, and a switch is what costs a software rasteriser most.
+    RenderTexture* first = p.count > 0 ? p.pass[0].target : nullptr;
+    for (int i = 0; i < p.count; ++i) {
+        if (p.pass[size_t(i)].target == lastTarget_) first = lastTarget_;
+    }
+    RenderTexture* open = nullptr;
+    auto run = [&](bool firstTarget) {
+        for (int i = 0; i < p.count; ++i) {
+            const Pass& pass = p.pass[size_t(i)];
+            if (!pass.sprite || (pass.target == first) != firstTarget) continue;
+            if (pass.target != open) {
+                if (open) open->end();
+                open = pass.target;
+                open->begin();
+            }
+            if (open == auxRenderTexture_) auxRenderTexture_->setVisible(true);
+            paintOne(pass);
+        }
+    };
+    run(true);
+    run(false);
+    if (open) {
+        open->end();
+        lastTarget_ = open;
+    }
+}
+
+// Painting ------------------------------------------------------------------------------------
+
+void DrawPenCanvas::takeRandomColor() {
+    if (brush_->getBrushType() != Brush::kRandomColorPen || !brushSprite1_) return;
+    brushSprite1_->setColor(ZTSingleton<ResourcesLoader>::instance().randomColor());
+}
+
+void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
+    lastPoint_ = point;
+    takeRandomColor();
+    Renderer& renderer = *Renderer::current();
+    paint(passes(), [&](const Pass& pass) {
+        pass.sprite->setPosition(point);
+        if (pass.randomRotation) pass.sprite->setRotation(randomAngle());
+        pass.sprite->visit(renderer, Affine::identity());
+    });
+}
+
+void DrawPenCanvas::touchMovedAtPoint(Vec2 from, Vec2 to) {
+    if (brush_->getBrushType() != Brush::kStamp) {
+        takeRandomColor();
+        paint(passes(), [&](const Pass& pass) { drawLine(from, to, pass.sprite, pass.step, pass.randomRotation); });
+    }
+    lastPoint_ = to;
+}
+
+void DrawPenCanvas::drawLine(Vec2 from, Vec2 to, Sprite* sprite, int step, bool randomRotation) {
+    if (!sprite) return;
+    const Vec2 delta = to - from;
+    const float d = std::hypot(delta.x, delta.y);
+    // Whole units of length, one dab each; a shorter segment still gets its first.
+    const int count = d < 1 ? 1 : int(d);
+    const float divisor = d < 1 ? 1 : d;
+    step = std::max(step, 1);
+    Renderer& renderer = *Renderer::current();
+    for (int i = 0; i < count; i += step) {
+        sprite->setPosition(from + delta * (float(i) / divisor));
+        if (randomRotation) sprite->setRotation(randomAngle());
+        sprite->visit(renderer, Affine::identity());
+    }
+}
+
+void DrawPenCanvas::endStroke() {
+    strokeTouchId_ = kNoTouch;
+    lastPoint_ = Vec2{0, 0};
+    if (!auxRenderTexture_->isVisible()) return;
+    renderTexture_->begin();
+    auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
+    renderTexture_->end();
+    auxRenderTexture_->clear({0, 0, 0, 0});
+    auxRenderTexture_->setVisible(false);
+    lastTarget_ = auxRenderTexture_;
+}
+
+// Touches -------------------------------------------------------------------------------------
+
+Vec2 DrawPenCanvas::canvasPoint(Vec2 stagePoint) const { return convertToNodeSpace(stagePoint); }
+
+const Touch* DrawPenCanvas::strokeTouch(const std::vector<Touch*>& touches) const {
+    for (const Touch* t : touches) {
+        if (t->id() == strokeTouchId_) return t;
+    }
+    return nullptr;
+}
+
+void DrawPenCanvas::touchesBegan(const std::vector<Touch*>& touches) {
+    if (isStroking() || touches.empty()) return;
+    const Touch* t = touches.front();
+    strokeTouchId_ = t->id();
+    touchBeganAtPoint(canvasPoint(t->location()));
+}
+
+void DrawPenCanvas::touchesMoved(const std::vector<Touch*>& touches) {
+    if (brush_->getBrushType() == Brush::kStamp || touches.empty()) return;
+    const Touch* t = strokeTouch(touches);
+    Vec2 from = lastPoint_;
+    if (!t) {
+        if (isStroking()) return;
+        // A move whose start this canvas never saw: the stroke begins where the touch last was.
+        t = touches.front();
+        strokeTouchId_ = t->id();
+        from = canvasPoint(t->previousLocation());
+    }
+    touchMovedAtPoint(from, canvasPoint(t->location()));
+}
+
+void DrawPenCanvas::touchesEnded(const std::vector<Touch*>& touches) {
+    if (strokeTouch(touches)) endStroke();
+}
+
+void DrawPenCanvas::touchesCancelled(const std::vector<Touch*>& touches) {
+    if (strokeTouch(touches)) endStroke();
+}
+
+}  // namespace LiradoDraw

@@ -54,6 +54,12 @@ Autoplayer::Autoplayer(AutoplayOptions options) : options_(std::move(options)) {
 
 void Autoplayer::addMove(Move move) { moves().push_back(std::move(move)); }
 
+std::vector<std::string> Autoplayer::knownScreens() {
+    std::vector<std::string> names;
+    for (const Move& m : moves()) names.push_back(m.screen);
+    return names;
+}
+
 Node* Autoplayer::find(const std::string& picture) const {
     Scene* scene = Director::instance().runningScene();
     if (!scene) return nullptr;
@@ -166,15 +172,24 @@ void Autoplayer::screenshot(const std::string& name) {
 
 bool Autoplayer::play() {
     bool playedToResult = false;
-    bool ok = true;
+    // Where the player got to: what it was sent for, or why it stopped short.
+    bool arrived = false;
+    std::string shortOf;
     wait(0.5f);
-    while (elapsed_ < options_.maxSeconds) {
+    while (!arrived && shortOf.empty()) {
+        if (elapsed_ >= options_.maxSeconds) {
+            shortOf = "out of time on " + lastScreen_;
+            break;
+        }
         const Move* move = current();
         if (!move) {
             // Nothing known on screen: perhaps a transition; look again shortly.
             wait(0.25f);
-            if (!current()) break;
-            continue;
+            if (current()) continue;
+            // A screen that came up wrong (a picture missing, say) is no end of the game.
+            shortOf = lastScreen_.empty() ? "reached no screen the player knows"
+                                          : "lost after " + lastScreen_ + ": the screen showing is none the player knows";
+            break;
         }
         if (move->screen != lastScreen_) {
             std::printf("reached %s\n", move->screen.c_str());
@@ -186,27 +201,27 @@ bool Autoplayer::play() {
             }
             lastScreen_ = move->screen;
         }
-        if (move->screen == options_.stopAt) break;
-        // Back on the title after the result screen: one whole game is played.
-        if (move->screen == kResultScreen) playedToResult = true;
-        if (move->screen == kTitleScreen && playedToResult) break;
-        const Outcome outcome = move->finish(*this);
-        if (outcome == Outcome::End) break;
-        if (outcome == Outcome::Failed) {
-            std::printf("could not finish %s\n", move->screen.c_str());
-            ok = false;
+        if (move->screen == options_.stopAt) {
+            arrived = true;
             break;
         }
+        // Back on the title after the result screen: one whole game is played.
+        if (move->screen == kResultScreen) playedToResult = true;
+        const bool gameOver = move->screen == kTitleScreen && playedToResult;
+        const Outcome outcome = gameOver ? Outcome::End : move->finish(*this);
+        if (outcome == Outcome::Failed) shortOf = "could not finish " + move->screen;
+        // The end of the game is what was asked for, unless a screen was.
+        if (outcome == Outcome::End) {
+            arrived = options_.stopAt.empty();
+            if (!arrived) shortOf = "did not reach " + options_.stopAt + ": the game went no further than " + lastScreen_;
+        }
     }
-    if (lastScreen_.empty()) {
-        std::printf("reached no screen the player knows\n");
-        ok = false;
-    }
-    if (elapsed_ >= options_.maxSeconds) {
-        std::printf("out of time on %s\n", lastScreen_.c_str());
-        ok = false;
+    if (!arrived) {
+        std::printf("%s\n", shortOf.c_str());
+        std::fflush(stdout);
+        return false;
     }
     std::printf("finished\n");
     std::fflush(stdout);
-    return ok;
+    return true;
 }

@@ -30,9 +30,10 @@ public:
 
     explicit Autoplayer(AutoplayOptions options);
 
-    // Plays from the running scene until it can go no further. Prints "reached <Screen>" for each
-    // screen or pop-up, "state ..." on leaving a note and "finished" at the end; true when nothing
-    // failed.
+    // Plays from the running scene to the end of the game (back on the title after the result,
+    // or the last screen built so far), or to options().stopAt. Prints "reached <Screen>" for each
+    // screen or pop-up and "state ..." on leaving a note; then "finished" and true when it got
+    // there, or why it did not and false (a move failed, a screen it does not know, out of time).
     bool play();
 
     // What the player sees --------------------------------------------------------------------
@@ -73,6 +74,8 @@ public:
         std::function<Outcome(Autoplayer&)> finish;
     };
     static void addMove(Move move);
+    // The screens the moves added so far know, in the order they were added.
+    static std::vector<std::string> knownScreens();
 
 private:
     void frame();

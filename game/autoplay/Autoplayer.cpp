@@ -84,6 +84,16 @@ Vec2 Autoplayer::centreOf(const Node* node) {
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
 }
 
+bool Autoplayer::onStage(const Node* node) {
+    const Vec2 c = centreOf(node);
+    const Size stage = Director::instance().winSize();
+    return c.x > 0 && c.x < stage.width && c.y > 0 && c.y < stage.height;
+}
+
+Vec2 Autoplayer::centreInParent(const Node* node) {
+    return node->parent() ? node->parent()->convertToNodeSpace(centreOf(node)) : centreOf(node);
+}
+
 bool Autoplayer::isShown(const Node* node) {
     for (; node; node = node->parent()) {
         if (!node->isVisible()) return false;

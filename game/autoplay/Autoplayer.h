@@ -43,6 +43,11 @@ public:
     engine::Node* findByTag(int tag) const;
     // The centre of a node on the stage.
     static engine::Vec2 centreOf(const engine::Node* node);
+    // Whether the node's centre is inside the stage (whose height follows the window's shape).
+    static bool onStage(const engine::Node* node);
+    // The centre of a node in its parent's frame: for a screen's layer, the 320 x 480 design frame
+    // whatever the window's shape, where the stage's points are scaled and shifted with the layer.
+    static engine::Vec2 centreInParent(const engine::Node* node);
     static bool isShown(const engine::Node* node);
 
     // What the player does (each runs the frames it takes) --------------------------------------

@@ -180,26 +180,19 @@ void Autoplayer::screenshot(const std::string& name) {
     if (!Director::instance().saveScreenshot(path)) logError("autoplay: could not write %s", path.c_str());
 }
 
-bool Autoplayer::play() {
+std::string Autoplayer::playOn() {
     bool playedToResult = false;
-    // Where the player got to: what it was sent for, or why it stopped short.
-    bool arrived = false;
-    std::string shortOf;
     wait(0.5f);
-    while (!arrived && shortOf.empty()) {
-        if (elapsed_ >= options_.maxSeconds) {
-            shortOf = "out of time on " + lastScreen_;
-            break;
-        }
+    for (;;) {
+        if (elapsed_ >= options_.maxSeconds) return "out of time on " + lastScreen_;
         const Move* move = current();
         if (!move) {
             // Nothing known on screen: perhaps a transition; look again shortly.
             wait(0.25f);
             if (current()) continue;
             // A screen that came up wrong (a picture missing, say) is no end of the game.
-            shortOf = lastScreen_.empty() ? "reached no screen the player knows"
-                                          : "lost after " + lastScreen_ + ": the screen showing is none the player knows";
-            break;
+            if (lastScreen_.empty()) return "reached no screen the player knows";
+            return "lost after " + lastScreen_ + ": the screen showing is none the player knows";
         }
         if (move->screen != lastScreen_) {
             std::printf("reached %s\n", move->screen.c_str());
@@ -211,27 +204,23 @@ bool Autoplayer::play() {
             }
             lastScreen_ = move->screen;
         }
-        if (move->screen == options_.stopAt) {
-            arrived = true;
-            break;
-        }
+        if (move->screen == options_.stopAt) return {};
         // Back on the title after the result screen: one whole game is played.
         if (move->screen == kResultScreen) playedToResult = true;
         const bool gameOver = move->screen == kTitleScreen && playedToResult;
         const Outcome outcome = gameOver ? Outcome::End : move->finish(*this);
-        if (outcome == Outcome::Failed) shortOf = "could not finish " + move->screen;
+        if (outcome == Outcome::Failed) return "could not finish " + move->screen;
         // The end of the game is what was asked for, unless a screen was.
         if (outcome == Outcome::End) {
-            arrived = options_.stopAt.empty();
-            if (!arrived) shortOf = "did not reach " + options_.stopAt + ": the game went no further than " + lastScreen_;
+            if (options_.stopAt.empty()) return {};
+            return "did not reach " + options_.stopAt + ": the game went no further than " + lastScreen_;
         }
     }
-    if (!arrived) {
-        std::printf("%s\n", shortOf.c_str());
-        std::fflush(stdout);
-        return false;
-    }
-    std::printf("finished\n");
+}
+
+bool Autoplayer::play() {
+    const std::string shortOf = playOn();
+    std::printf("%s\n", shortOf.empty() ? "finished" : shortOf.c_str());
     std::fflush(stdout);
-    return true;
+    return shortOf.empty();
 }

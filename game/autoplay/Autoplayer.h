@@ -83,6 +83,8 @@ public:
     static std::vector<std::string> knownScreens();
 
 private:
+    // Plays until the player stops: empty when it got where it was sent, else why it did not.
+    std::string playOn();
     void frame();
     void screenshot(const std::string& name);
     const Move* current() const;

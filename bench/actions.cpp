@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/action/action_manager.h"
 #include "engine/action/actions.h"
 #include "engine/scene/node.h"
@@ -32,10 +32,10 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int nodes = 10000, frames = 600;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--nodes")) nodes = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
-    }
+    bench::CommandLine(argc, argv, "usage: bench_actions [--nodes N] [--frames F]   (default 10000 nodes, 600 frames)\n")
+        .number("--nodes", 1, 10000000, nodes)
+        .number("--frames", 1, 10000000, frames)
+        .finish();
     auto stage = Node::create();
     stage->onEnter();
     int calls = 0;

@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
@@ -170,32 +172,18 @@ void printTable(const char* title, Pass& pass, bool rasterised) {
     row("**every frame**", pass.all);
 }
 
-std::vector<int> parsePatients(const char* list) {
-    std::vector<int> out;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');) {
-        const int p = std::atoi(item.c_str());
-        if (p >= 1 && p <= 4) out.push_back(p);
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> patients = {1, 2, 3, 4};
     long seed = 1;
-    bool rasterPass = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--patients" && i + 1 < argc) patients = parsePatients(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc) seed = std::atol(argv[++i]);
-        else if (a == "--cpu-only") rasterPass = false;
-        else {
-            std::fprintf(stderr, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only]\n");
-            return 2;
-        }
-    }
+    bool cpuOnly = false;
+    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only]\n")
+        .numbers("--patients", 1, 4, patients)
+        .number("--seed", std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), seed)
+        .flag("--cpu-only", cpuOnly)
+        .finish();
+    const bool rasterPass = !cpuOnly;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 #ifdef EYECLINIC_BENCH_RES

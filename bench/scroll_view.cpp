@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/input/touch_dispatcher.h"
@@ -133,7 +134,8 @@ void benchScroll(Scene* scene, bool measureGpu) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bench::CommandLine(argc, argv, "usage: bench_scroll_view   (no options)\n").finish();
     SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     DirectorConfig config;

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/app/window.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -190,30 +190,22 @@ bool openSdl(SdlSide& side, const Image& atlasImage, bool smooth) {
     return side.finish != nullptr;
 }
 
-std::vector<int> parseCounts(const char* text) {
-    std::vector<int> counts;
-    for (const char* p = text; *p;) {
-        counts.push_back(std::atoi(p));
-        while (*p && *p != ',') ++p;
-        if (*p == ',') ++p;
-    }
-    return counts;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int frameCount = 60;
     int rounds = 3;
-    bool smooth = true;
     std::vector<int> counts = {1000, 10000, 50000};
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--frames") == 0 && hasValue) frameCount = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--counts") == 0 && hasValue) counts = parseCounts(argv[++i]);
-        else if (std::strcmp(argv[i], "--nearest") == 0) smooth = false;
-    }
+    bool nearest = false;
+    bench::CommandLine(argc, argv,
+                       "usage: bench_sprites [--frames F] [--rounds R] [--counts N,N,...] [--nearest]\n"
+                       "  (default 60 frames, 3 rounds, 1000,10000,50000 sprites, linear filtering)\n")
+        .number("--frames", 1, 1000000, frameCount)
+        .number("--rounds", 1, 1000000, rounds)
+        .numbers("--counts", 1, 10000000, counts)
+        .flag("--nearest", nearest)
+        .finish();
+    const bool smooth = !nearest;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const Image atlasImage = makeAtlas();
     EngineSide engine;

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/app/window.h"
 #include "engine/render/gl.h"
 
@@ -49,9 +49,9 @@ double timeUpload(int w, int h, const std::vector<uint8_t>& pixels, int way) {
 
 int main(int argc, char** argv) {
     int rounds = 15;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[++i]));
-    }
+    bench::CommandLine(argc, argv, "usage: bench_uploads [--rounds R]   (default 15, the median is kept)\n")
+        .number("--rounds", 1, 100000, rounds)
+        .finish();
     auto window = Window::open({.title = "bench", .width = 64, .height = 64, .vsync = false});
     if (!window) return 1;
     window->makeCurrent();

@@ -2,11 +2,15 @@
 // there is no display).
 #include <SDL.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
@@ -28,7 +32,13 @@ constexpr const char* kUsage =
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits)\n"
     "  --headless     no window (SDL's offscreen driver); implied by --autoplay without a display\n"
     "  --res DIR      the cooked resource folder (default: res/ next to the program, or $EYECLINIC_RES)\n"
-    "  --autoplay     the scripted player plays from the title to the end\n";
+    "  --autoplay     the scripted player plays from the title to the end; exit status 0 only when it\n"
+    "                 got there (or to the --stop-at screen), 1 when it did not, 2 for a usage error\n"
+    "  --patient N    the patient to pick, 1 to 4 (default 1)\n"
+    "  --seed S       seeds the game's random numbers and the player's choices (default 1)\n"
+    "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
+    "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
+    "  --shots DIR    a screenshot of every screen reached\n";
 
 struct Options {
     int width = 0, height = 0;
@@ -38,52 +48,83 @@ struct Options {
     AutoplayOptions play;
 };
 
+// The whole of `text` as a number from `lo` to `hi`: "12x", "", " 3" and "1.5" are not numbers.
+template <class Number>
+bool parseNumber(std::string_view text, Number lo, Number hi, Number& out) {
+    Number n{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi) return false;
+    out = n;
+    return true;
+}
+
+// WIDTHxHEIGHT in pixels, each from 1 to a size no screen reaches.
+bool parseWindow(std::string_view text, int& width, int& height) {
+    constexpr int kLargest = 16384;
+    const size_t x = text.find('x');
+    return x != std::string_view::npos && parseNumber(text.substr(0, x), 1, kLargest, width) &&
+           parseNumber(text.substr(x + 1), 1, kLargest, height);
+}
+
+// A screen the scripted player can tell, so that it can stop there.
+bool isKnownScreen(const std::string& name) {
+    const std::vector<std::string> known = Autoplayer::knownScreens();
+    return std::find(known.begin(), known.end(), name) != known.end();
+}
+
+std::string knownScreenList() {
+    std::string list;
+    for (const std::string& name : Autoplayer::knownScreens()) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+bool usageError(const std::string& fault) {
+    std::fprintf(stderr, "eyeclinic: %s\n%s", fault.c_str(), kUsage);
+    return false;
+}
+
+std::string quoted(const std::string& value) { return "\"" + value + "\""; }
+
+// Reads the command line into `o`; false (with the fault on stderr) for a usage error.
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&]() {
-            if (!v) std::fprintf(stderr, "eyeclinic: %s needs a value\n%s", a.c_str(), kUsage);
-            ++i;
-            return v != nullptr;
-        };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
-        } else if (a == "--headless") {
+        }
+        if (a == "--headless") {
             o.headless = true;
-        } else if (a == "--autoplay") {
+            continue;
+        }
+        if (a == "--autoplay") {
             o.autoplay = true;
-        } else if (a == "--window") {
-            if (!need() || std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0) {
-                std::fprintf(stderr, "eyeclinic: --window wants WIDTHxHEIGHT in pixels, e.g. 640x960\n");
-                return false;
-            }
+            continue;
+        }
+        const bool takesValue = a == "--window" || a == "--res" || a == "--patient" || a == "--seed" ||
+                                a == "--wrong" || a == "--stop-at" || a == "--shots";
+        if (!takesValue) return usageError("unknown option " + a);
+        if (i + 1 >= argc) return usageError(a + " needs a value");
+        const std::string v = argv[++i];
+        if (a == "--window") {
+            if (!parseWindow(v, o.width, o.height))
+                return usageError("--window wants WIDTHxHEIGHT in pixels, e.g. 640x960, not " + quoted(v));
         } else if (a == "--res") {
-            if (!need()) return false;
             o.res = v;
         } else if (a == "--patient") {
-            if (!need()) return false;
-            o.play.patient = std::atoi(v);
-            if (o.play.patient < 1 || o.play.patient > 4) {
-                std::fprintf(stderr, "eyeclinic: --patient is 1 to 4\n");
-                return false;
-            }
+            if (!parseNumber(v, 1, 4, o.play.patient)) return usageError("--patient is 1 to 4, not " + quoted(v));
         } else if (a == "--seed") {
-            if (!need()) return false;
-            o.play.seed = std::strtol(v, nullptr, 10);
+            if (!parseNumber(v, std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), o.play.seed))
+                return usageError("--seed wants a whole number, not " + quoted(v));
         } else if (a == "--wrong") {
-            if (!need()) return false;
-            o.play.wrongAnswers = std::atoi(v);
+            if (!parseNumber(v, 0, std::numeric_limits<int>::max(), o.play.wrongAnswers))
+                return usageError("--wrong wants a number of answers from 0, not " + quoted(v));
         } else if (a == "--stop-at") {
-            if (!need()) return false;
+            if (!isKnownScreen(v))
+                return usageError("--stop-at: the player knows no screen " + quoted(v) + "; it knows " + knownScreenList());
             o.play.stopAt = v;
         } else if (a == "--shots") {
-            if (!need()) return false;
             o.play.shotsDir = v;
-        } else {
-            std::fprintf(stderr, "eyeclinic: unknown option %s\n%s", a.c_str(), kUsage);
-            return false;
         }
     }
     return true;
@@ -114,6 +155,8 @@ void pickWindow(Options& o, WindowConfig& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The moves first: they name the screens --stop-at may ask for.
+    registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
@@ -145,10 +188,7 @@ int main(int argc, char** argv) {
         status = app.start(config);
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
-        if (status == 0) {
-            registerAutoplayMoves();
-            status = Autoplayer(options.play).play() ? 0 : 1;
-        }
+        if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
         Director::instance().shutdown();
     } else {
         status = app.run(config);

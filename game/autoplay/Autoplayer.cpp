@@ -54,6 +54,12 @@ Autoplayer::Autoplayer(AutoplayOptions options) : options_(std::move(options)) {
 
 void Autoplayer::addMove(Move move) { moves().push_back(std::move(move)); }
 
+std::vector<std::string> Autoplayer::knownScreens() {
+    std::vector<std::string> names;
+    for (const Move& m : moves()) names.push_back(m.screen);
+    return names;
+}
+
 Node* Autoplayer::find(const std::string& picture) const {
     Scene* scene = Director::instance().runningScene();
     if (!scene) return nullptr;
@@ -76,6 +82,16 @@ Node* Autoplayer::findByTag(int tag) const {
 Vec2 Autoplayer::centreOf(const Node* node) {
     const Size s = node->contentSize();
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+bool Autoplayer::onStage(const Node* node) {
+    const Vec2 c = centreOf(node);
+    const Size stage = Director::instance().winSize();
+    return c.x > 0 && c.x < stage.width && c.y > 0 && c.y < stage.height;
+}
+
+Vec2 Autoplayer::centreInParent(const Node* node) {
+    return node->parent() ? node->parent()->convertToNodeSpace(centreOf(node)) : centreOf(node);
 }
 
 bool Autoplayer::isShown(const Node* node) {
@@ -164,17 +180,19 @@ void Autoplayer::screenshot(const std::string& name) {
     if (!Director::instance().saveScreenshot(path)) logError("autoplay: could not write %s", path.c_str());
 }
 
-bool Autoplayer::play() {
+std::string Autoplayer::playOn() {
     bool playedToResult = false;
-    bool ok = true;
     wait(0.5f);
-    while (elapsed_ < options_.maxSeconds) {
+    for (;;) {
+        if (elapsed_ >= options_.maxSeconds) return "out of time on " + lastScreen_;
         const Move* move = current();
         if (!move) {
             // Nothing known on screen: perhaps a transition; look again shortly.
             wait(0.25f);
-            if (!current()) break;
-            continue;
+            if (current()) continue;
+            // A screen that came up wrong (a picture missing, say) is no end of the game.
+            if (lastScreen_.empty()) return "reached no screen the player knows";
+            return "lost after " + lastScreen_ + ": the screen showing is none the player knows";
         }
         if (move->screen != lastScreen_) {
             std::printf("reached %s\n", move->screen.c_str());
@@ -186,27 +204,23 @@ bool Autoplayer::play() {
             }
             lastScreen_ = move->screen;
         }
-        if (move->screen == options_.stopAt) break;
+        if (move->screen == options_.stopAt) return {};
         // Back on the title after the result screen: one whole game is played.
         if (move->screen == kResultScreen) playedToResult = true;
-        if (move->screen == kTitleScreen && playedToResult) break;
-        const Outcome outcome = move->finish(*this);
-        if (outcome == Outcome::End) break;
-        if (outcome == Outcome::Failed) {
-            std::printf("could not finish %s\n", move->screen.c_str());
-            ok = false;
-            break;
+        const bool gameOver = move->screen == kTitleScreen && playedToResult;
+        const Outcome outcome = gameOver ? Outcome::End : move->finish(*this);
+        if (outcome == Outcome::Failed) return "could not finish " + move->screen;
+        // The end of the game is what was asked for, unless a screen was.
+        if (outcome == Outcome::End) {
+            if (options_.stopAt.empty()) return {};
+            return "did not reach " + options_.stopAt + ": the game went no further than " + lastScreen_;
         }
     }
-    if (lastScreen_.empty()) {
-        std::printf("reached no screen the player knows\n");
-        ok = false;
-    }
-    if (elapsed_ >= options_.maxSeconds) {
-        std::printf("out of time on %s\n", lastScreen_.c_str());
-        ok = false;
-    }
-    std::printf("finished\n");
+}
+
+bool Autoplayer::play() {
+    const std::string shortOf = playOn();
+    std::printf("%s\n", shortOf.empty() ? "finished" : shortOf.c_str());
     std::fflush(stdout);
-    return ok;
+    return shortOf.empty();
 }

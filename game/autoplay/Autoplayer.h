@@ -30,9 +30,10 @@ public:
 
     explicit Autoplayer(AutoplayOptions options);
 
-    // Plays from the running scene until it can go no further. Prints "reached <Screen>" for each
-    // screen or pop-up, "state ..." on leaving a note and "finished" at the end; true when nothing
-    // failed.
+    // Plays from the running scene to the end of the game (back on the title after the result,
+    // or the last screen built so far), or to options().stopAt. Prints "reached <Screen>" for each
+    // screen or pop-up and "state ..." on leaving a note; then "finished" and true when it got
+    // there, or why it did not and false (a move failed, a screen it does not know, out of time).
     bool play();
 
     // What the player sees --------------------------------------------------------------------
@@ -42,6 +43,11 @@ public:
     engine::Node* findByTag(int tag) const;
     // The centre of a node on the stage.
     static engine::Vec2 centreOf(const engine::Node* node);
+    // Whether the node's centre is inside the stage (whose height follows the window's shape).
+    static bool onStage(const engine::Node* node);
+    // The centre of a node in its parent's frame: for a screen's layer, the 320 x 480 design frame
+    // whatever the window's shape, where the stage's points are scaled and shifted with the layer.
+    static engine::Vec2 centreInParent(const engine::Node* node);
     static bool isShown(const engine::Node* node);
 
     // What the player does (each runs the frames it takes) --------------------------------------
@@ -73,8 +79,12 @@ public:
         std::function<Outcome(Autoplayer&)> finish;
     };
     static void addMove(Move move);
+    // The screens the moves added so far know, in the order they were added.
+    static std::vector<std::string> knownScreens();
 
 private:
+    // Plays until the player stops: empty when it got where it was sent, else why it did not.
+    std::string playOn();
     void frame();
     void screenshot(const std::string& name);
     const Move* current() const;

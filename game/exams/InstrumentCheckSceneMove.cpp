@@ -68,9 +68,10 @@ Outcome steerOnePart(Autoplayer& p) {
 
     const Size b = base->contentSize(), k = knob->contentSize();
     // Past the lever's dead zone (half its travel) and, also diagonally, inside its circle: a push
-    // out of the circle is refused.
+    // out of the circle is refused. The lever measures its travel in its own points, which the
+    // stage sees scaled with the lever's layer (below 1 on a window wider than 2:3).
     const float reach = 0.6f * (0.5f * b.width - 0.5f * k.width);
-    const Vec2 centre = Autoplayer::centreOf(base);
+    const Vec2 centre{0.5f * b.width, 0.5f * b.height};
     const Vec2 start = Autoplayer::centreOf(knob);
     inject::fingerDown(0, start);
     p.wait(kFrame);
@@ -78,7 +79,7 @@ Outcome steerOnePart(Autoplayer& p) {
     bool hit = false;
     for (float t = 0; t < 20 && !hit; t += kFrame) {
         const Vec2 d = Autoplayer::centreOf(ball) - lensCentre(part);
-        const Vec2 want = centre + Vec2{push(d.x), push(d.y)} * reach;
+        const Vec2 want = base->convertToWorldSpace(centre + Vec2{push(d.x), push(d.y)} * reach);
         if (want != finger) {
             finger = want;
             inject::fingerMove(0, finger);

@@ -30,17 +30,16 @@ std::vector<Node*> eyes(const Autoplayer& p) {
     return {};
 }
 
-bool onStage(const Node* n) {
-    const Vec2 c = Autoplayer::centreOf(n);
-    return c.x > 0 && c.x < 320 && c.y > 0 && c.y < 480;
-}
+// Where a lens or the cover lies across the machine, 0 to 320 from its left edge: the machine is
+// drawn on the design frame of its layer, which the stage scales and shifts with the window.
+float acrossMachine(const Node* n) { return Autoplayer::centreInParent(n).x; }
 
 // The lenses lying in the column on the side of the eye under test.
 std::vector<Node*> column(const Autoplayer& p, bool leftSide) {
     std::vector<Node*> lenses = p.findAll("jingpian.png");
     std::erase_if(lenses, [leftSide](const Node* n) {
-        const float x = Autoplayer::centreOf(n).x;
-        return !onStage(n) || (leftSide ? x > 64 : x < 256);
+        const float x = acrossMachine(n);
+        return !Autoplayer::onStage(n) || (leftSide ? x > 64 : x < 256);
     });
     std::sort(lenses.begin(), lenses.end(),
               [](const Node* a, const Node* b) { return Autoplayer::centreOf(a).y > Autoplayer::centreOf(b).y; });
@@ -51,17 +50,19 @@ std::vector<Node*> column(const Autoplayer& p, bool leftSide) {
 Node* lensInMachine(const Autoplayer& p, bool leftSide) {
     const std::vector<Node*> still = column(p, leftSide);
     for (Node* n : p.findAll("jingpian.png")) {
-        const float x = Autoplayer::centreOf(n).x;
+        const float x = acrossMachine(n);
         const bool testedSide = leftSide ? x < 160 : x > 160;
-        if (onStage(n) && testedSide && std::find(still.begin(), still.end(), n) == still.end()) return n;
+        if (Autoplayer::onStage(n) && testedSide && std::find(still.begin(), still.end(), n) == still.end()) return n;
     }
     return nullptr;
 }
 
-// The chart sharpens: its blurred picture fades away.
+// The chart sharpens: its blurred picture fades away. A chart done with has slid off the machine
+// (though on a wide stage it may still show beside it).
 bool chartSharp(const Autoplayer& p) {
     for (Node* chart : p.findAll("jinshibiao2.png")) {
-        if (onStage(chart) && chart->opacity() < 255) return true;
+        const float x = acrossMachine(chart);
+        if (Autoplayer::onStage(chart) && x > 0 && x < 320 && chart->opacity() < 255) return true;
     }
     return false;
 }
@@ -81,7 +82,7 @@ Outcome testOneEye(Autoplayer& p) {
     Node* cover = p.find("yanjingzhedang.png");
     if (face.size() != 2 || !cover) return Outcome::Failed;
     // The cover sits on one side; the eye on the other side is under test.
-    const bool leftSide = Autoplayer::centreOf(cover).x > 160;
+    const bool leftSide = acrossMachine(cover) > 160;
     Node* eye = face[leftSide ? 0 : 1];
     const Vec2 target = Autoplayer::centreOf(eye);
 
@@ -102,7 +103,8 @@ Outcome testOneEye(Autoplayer& p) {
         if (left.empty()) return Outcome::Failed;
         Node* lens = left.front();
         // Picked up by its upper part, which only this lens of the column covers.
-        const Vec2 from = Autoplayer::centreOf(lens) + Vec2{0, lens->contentSize().height * 0.4f};
+        const Size size = lens->contentSize();
+        const Vec2 from = lens->convertToWorldSpace({0.5f * size.width, 0.9f * size.height});
         const Vec2 delta = target - Autoplayer::centreOf(lens);
         std::vector<Vec2> path;
         for (int i = 0; i <= 12; ++i) path.push_back(from + delta * (float(i) / 12));

@@ -22,14 +22,12 @@ bool isDressingScreen(const Autoplayer& p) {
     return !p.find("book.png") && p.find("meitong1b.png") && p.find("glass1.png");
 }
 
-bool onStage(Vec2 at) { return at.x > 0 && at.x < 320 && at.y > 0 && at.y < 480; }
-
 // The cell of the grid with this tag base that shows on the stage: `wanted` if it does, else the
 // first that does; 0 when none shows.
 int shownCell(const Autoplayer& p, int tagBase, int wanted) {
     auto shown = [&](int n) {
         const Node* cell = p.findByTag(tagBase + n);
-        return cell && onStage(Autoplayer::centreOf(cell));
+        return cell && Autoplayer::onStage(cell);
     };
     if (shown(wanted)) return wanted;
     for (int n = 1; n <= kChoices; ++n) {

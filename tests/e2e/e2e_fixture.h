@@ -27,13 +27,14 @@ protected:
         GameTest::TearDown();
     }
 
-    // A new game from the title, with the game's random numbers seeded.
-    void launch(long seed) {
-        if (director().sceneStackDepth() > 0) {
+    // A new game from the title, with the game's random numbers seeded, in a window of that size.
+    void launch(long seed, int width = 320, int height = 480) {
+        const engine::Size window = director().winSizeInPixels();
+        if (director().sceneStackDepth() > 0 || window.width != float(width) || window.height != float(height)) {
             director().setAppEventListener({});
             director().shutdown();
             engine::TextureCache::instance().removeAll();
-            startDirector(320, 480);
+            startDirector(width, height);
         }
         GameSharedService::getGameInstance()->resetForReplay();
         srand48(seed);

@@ -3,8 +3,9 @@
 // must neither crash nor trip a sanitizer, must still reach the furthest screen the player knows,
 // and must hold no touch once every finger is up.
 //
-// Each run prints its seed; EYECLINIC_MONKEY_SEED=S replays seed S exactly. A soak:
-//   EYECLINIC_MONKEY_SEEDS=200 EYECLINIC_MONKEY_EVENTS=120 build/tests/e2e/e2e_tests --gtest_filter='Monkey*'
+// Each run prints its seed; EYECLINIC_MONKEY_SEED=S replays seed S exactly. A soak of seeds 201 to 400:
+//   EYECLINIC_MONKEY_FIRST_SEED=201 EYECLINIC_MONKEY_SEEDS=200 EYECLINIC_MONKEY_EVENTS=120 build/tests/e2e/e2e_tests
+//   --gtest_filter='Seeds/Monkey*'
 #include <SDL.h>
 
 #include <array>
@@ -193,15 +194,19 @@ private:
     int sent_ = 0;
 };
 
-long seedCount() {
-    const char* v = std::getenv("EYECLINIC_MONKEY_SEEDS");
-    return v && std::atol(v) > 0 ? std::atol(v) : 4;
+long positiveFromEnvironment(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atol(v) > 0 ? std::atol(v) : fallback;
 }
 
+// EYECLINIC_MONKEY_SEED alone, or EYECLINIC_MONKEY_SEEDS of them from EYECLINIC_MONKEY_FIRST_SEED,
+// so that soaks on several machines can share out a range.
 std::vector<long> seeds() {
-    if (const char* one = std::getenv("EYECLINIC_MONKEY_SEED"); one && std::atol(one) > 0) return {std::atol(one)};
+    if (const long one = positiveFromEnvironment("EYECLINIC_MONKEY_SEED", 0)) return {one};
+    const long first = positiveFromEnvironment("EYECLINIC_MONKEY_FIRST_SEED", 1);
+    const long count = positiveFromEnvironment("EYECLINIC_MONKEY_SEEDS", 4);
     std::vector<long> all;
-    for (long s = 1; s <= seedCount(); ++s) all.push_back(s);
+    for (long s = first; s < first + count; ++s) all.push_back(s);
     return all;
 }
 

@@ -392,6 +392,8 @@ TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
 TEST_F(DisplayTest, TheScriptedPlayerSavesMailsThroughTheGateAndPlaysAgain) {
     registerDisplaySceneMove();
     registerParentalGatePopUpMove();
+    // Replay leads to the title: the player must know it to end the game there.
+    registerPN_GameStartMove();
     ASSERT_TRUE(showResult());
     Autoplayer player({});
     EXPECT_TRUE(player.play());

@@ -178,10 +178,12 @@ TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {
         ::testing::internal::CaptureStdout();
         const bool ok = play.play();
         const std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(ok) << printed;
+        // An examination that is not built yet is never reached: the player says so and fails.
+        EXPECT_EQ(ok, built) << printed;
+        const std::string first = c.firstExamination;
         EXPECT_EQ(printed, "reached PN_GameStart\nreached PN_SelectBaby\n" +
-                               (built ? "reached " + std::string(c.firstExamination) + "\n" : std::string()) +
-                               "finished\n");
+                               (built ? "reached " + first + "\nfinished\n"
+                                      : "did not reach " + first + ": the game went no further than PN_SelectBaby\n"));
         EXPECT_NE(logged(std::string("screen ") + c.firstExamination + " is not built yet"), built) << c.patient;
         EXPECT_FALSE(logged(c.other)) << c.patient;
         const GameSharedService* game = GameSharedService::getGameInstance();

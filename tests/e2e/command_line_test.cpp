@@ -1,0 +1,177 @@
+// The eyeclinic program as a script or a CI job runs it: self-play's exit status says whether it
+// got where it was sent, and a command line it cannot read is a usage error (status 2, the fault
+// on stderr) before anything starts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kSecondsAllowed = 120;
+
+struct Exit {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CommandLineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::path(testing::TempDir()) /
+               ("eyeclinic-cli-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    // The program, headless, with its settings and album in a folder of this test's own.
+    Exit eyeclinic(const std::vector<std::string>& args, const std::string& res = EYECLINIC_TEST_RES) {
+        const fs::path out = home / "stdout", err = home / "stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("EYECLINIC_RES", res.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            setenv("XDG_PICTURES_DIR", (home / "Pictures").c_str(), 1);
+            // A command line taken for a game to play in a window would never end: the alarm
+            // outlives the exec and ends it.
+            alarm(kSecondsAllowed);
+            std::vector<char*> argv{const_cast<char*>(EYECLINIC_PROGRAM)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(EYECLINIC_PROGRAM, argv.data());
+            _exit(127);
+        }
+        Exit run;
+        int status = 0;
+        // Killed (by the alarm, say): no exit status.
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.out = readAll(out);
+        run.err = readAll(err);
+        return run;
+    }
+
+    fs::path home;
+};
+
+std::string joined(const std::vector<std::string>& args) {
+    std::ostringstream line;
+    for (const std::string& a : args) line << ' ' << a;
+    return line.str();
+}
+
+}  // namespace
+
+TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* printed;  // on stdout
+    };
+    const Case cases[] = {
+        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\n"},
+        {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
+        // Patient 2's game ends at the selection (the eye drops are not built yet): the rinse is
+        // never reached, which is no success.
+        {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
+        {{"--autoplay", "--patient", "2"}, 0, "finished\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("eyeclinic" + joined(c.args));
+        const Exit run = eyeclinic(c.args);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        if (c.status != 0) {
+            EXPECT_EQ(run.out.find("finished"), std::string::npos) << run.out;
+        }
+    }
+}
+
+TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fault;  // on stderr
+    };
+    const Case cases[] = {
+        {{"--autoplay", "--stop-at", "Nonsense"}, "no screen \"Nonsense\""},
+        {{"--autoplay", "--stop-at", "EyeDropsScene"}, "no screen \"EyeDropsScene\""},
+        {{"--autoplay", "--seed", "abc"}, "--seed wants a whole number, not \"abc\""},
+        {{"--autoplay", "--seed", "12x"}, "--seed"},
+        {{"--autoplay", "--seed", ""}, "--seed"},
+        {{"--autoplay", "--seed", "99999999999999999999999"}, "--seed"},
+        {{"--autoplay", "--patient", "abc"}, "--patient is 1 to 4"},
+        {{"--autoplay", "--patient", "1.5"}, "--patient"},
+        {{"--autoplay", "--patient", "0"}, "--patient"},
+        {{"--autoplay", "--patient", "5"}, "--patient"},
+        {{"--autoplay", "--wrong", "two"}, "--wrong"},
+        {{"--autoplay", "--wrong", "-1"}, "--wrong"},
+        {{"--autoplay", "--wrong", "1e3"}, "--wrong"},
+        {{"--autoplay", "--window", "640"}, "--window wants WIDTHxHEIGHT"},
+        {{"--autoplay", "--window", "640x"}, "--window"},
+        {{"--autoplay", "--window", "x960"}, "--window"},
+        {{"--autoplay", "--window", "640x960x2"}, "--window"},
+        {{"--autoplay", "--window", "640x960px"}, "--window"},
+        {{"--autoplay", "--window", " 640x960"}, "--window"},
+        {{"--autoplay", "--window", "0x960"}, "--window"},
+        {{"--autoplay", "--window", "-640x960"}, "--window"},
+        {{"--autoplay", "--seed"}, "--seed needs a value"},
+        {{"--autoplay", "--patient", "--seed", "3"}, "--patient"},
+        {{"--autoplay", "--bogus"}, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("eyeclinic" + joined(c.args));
+        const Exit run = eyeclinic(c.args);
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: eyeclinic"), std::string::npos) << run.err;
+        // Nothing was played.
+        EXPECT_EQ(run.out.find("reached"), std::string::npos) << run.out;
+    }
+    const Exit help = eyeclinic({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: eyeclinic"), std::string::npos);
+}
+
+// A picture the result screen needs is missing from the cooked resources: the player loses its
+// way after the last notebook page, and says so.
+TEST_F(CommandLineTest, SelfPlayThatGetsLostFails) {
+    const fs::path res = home / "res";
+    fs::copy(EYECLINIC_TEST_RES, res, fs::copy_options::recursive);
+    for (const char* density : {"1x", "2x", "3x"}) {
+        const fs::path sheets = res / density / "sheets.tsv";
+        std::istringstream in(readAll(sheets));
+        std::ofstream out(sheets, std::ios::trunc);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("photo.png\t", 0) != 0) out << line << '\n';
+        }
+    }
+    const Exit run = eyeclinic({"--autoplay", "--patient", "1"}, res.string());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("reached OranamentEyeScene"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("lost after SummaryNotePopUp"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("finished"), std::string::npos) << run.out;
+}

@@ -118,7 +118,7 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
     };
     const Case cases[] = {
         {{"--autoplay", "--stop-at", "Nonsense"}, "no screen \"Nonsense\""},
-        {{"--autoplay", "--stop-at", "EyeDropsScene"}, "no screen \"EyeDropsScene\""},
+        {{"--autoplay", "--stop-at", "cleaneyescene"}, "no screen \"cleaneyescene\""},
         {{"--autoplay", "--seed", "abc"}, "--seed wants a whole number, not \"abc\""},
         {{"--autoplay", "--seed", "12x"}, "--seed"},
         {{"--autoplay", "--seed", ""}, "--seed"},

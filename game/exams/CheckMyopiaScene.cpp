@@ -171,11 +171,6 @@ void CheckMyopiaScene::showMessage() {
 
 // The eyes follow the finger ---------------------------------------------------------------------
 
-void CheckMyopiaScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
-}
-
 void CheckMyopiaScene::touchesBegan(const std::vector<Touch*>& touches) {
     followTouch(touches);
 }

@@ -50,6 +50,8 @@ protected:
     void addTable(engine::Node* parent, int z);
     // The gauge frame at `at` with its empty bar inside.
     void addGauge(engine::Node* parent, engine::Vec2 at, int z);
+    // Turns the face's eyeballs towards one touch of the set.
+    void followTouch(const std::vector<engine::Touch*>& touches);
 
     float imageScale_ = 0.5f;
     int tabletOffsetX_ = 0;

@@ -226,11 +226,6 @@ void InstrumentCheckScene::touchesMoved(const std::vector<Touch*>& touches) {
     followTouch(touches);
 }
 
-void InstrumentCheckScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
-}
-
 // Steering --------------------------------------------------------------------------------------
 
 Sprite* InstrumentCheckScene::activeLensPart() const {

@@ -67,7 +67,6 @@ protected:
 private:
     void initMenuandTool();
     void followKnob();
-    void followTouch(const std::vector<engine::Touch*>& touches);
     engine::Vec2 baseCentre() const;
     void blinkLeverHint(float halfPeriod);
     engine::Sprite* eyeballToExamine() const;

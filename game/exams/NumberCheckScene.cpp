@@ -190,11 +190,6 @@ void NumberCheckScene::removeHandTip(Node* card) {
     showSummaryNote(playLayer_.get(), 5);
 }
 
-void NumberCheckScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
-}
-
 void NumberCheckScene::touchesBegan(const std::vector<Touch*>& touches) {
     followTouch(touches);
 }

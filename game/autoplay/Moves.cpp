@@ -8,6 +8,7 @@ void registerAutoplayMoves() {
     registerCheckMyopiaSceneMove();
     registerInstrumentCheckSceneMove();
     registerNumberCheckSceneMove();
+    registerFruitCheckSceneMove();
     registerMachineCheckSceneMove();
     registerOptometrySceneMove();
     registerOranamentEyeSceneMove();

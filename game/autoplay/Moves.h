@@ -10,6 +10,7 @@ void registerCleanEyeSceneMove();
 void registerCheckMyopiaSceneMove();
 void registerInstrumentCheckSceneMove();
 void registerNumberCheckSceneMove();
+void registerFruitCheckSceneMove();
 void registerMachineCheckSceneMove();
 void registerOptometrySceneMove();
 void registerOranamentEyeSceneMove();

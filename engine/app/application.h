@@ -18,7 +18,8 @@ public:
     virtual void quitRequested() { Director::instance().requestQuit(); }
 
     // Starts the director and calls didFinishLaunching; the caller then drives frames with step().
-    // Returns 0, or 1 when the director or the launch failed.
+    // Returns 0, or 1 when the director or the launch failed, or when the resource folder holds
+    // no resources (a log line, and a message box where there is a display, say where it looked).
     int start(const DirectorConfig& config);
     // start, then the real-time loop until quit; returns the process exit status.
     int run(const DirectorConfig& config);

@@ -109,10 +109,10 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
             }
-            if (key == SDLK_LEFT) keyLeft_ = down;
-            if (key == SDLK_RIGHT) keyRight_ = down;
-            if (key == SDLK_UP) keyUp_ = down;
-            if (key == SDLK_DOWN) keyDown_ = down;
+            if (key == SDLK_LEFT) holdKey(keyLeft_, down);
+            if (key == SDLK_RIGHT) holdKey(keyRight_, down);
+            if (key == SDLK_UP) holdKey(keyUp_, down);
+            if (key == SDLK_DOWN) holdKey(keyDown_, down);
             refreshTilt();
             break;
         }
@@ -130,14 +130,27 @@ void DesktopInput::setEmulatedTilt(double x, double y) {
     refreshTilt();
 }
 
+void DesktopInput::holdKey(HeldKey& key, bool down) {
+    // The key's own repeats keep the time it went down.
+    if (down && !key.down) key.since = clock_;
+    key.down = down;
+}
+
+double DesktopInput::keyTilt(const HeldKey& key) const {
+    if (!key.down) return 0;
+    // Eased in, so the first fraction of a second stays fine enough to aim with.
+    const double f = std::min(1.0, (clock_ - key.since) / kKeyRampTime);
+    return kKeyTiltStart + (kKeyTilt - kKeyTiltStart) * f * f;
+}
+
 void DesktopInput::refreshTilt() {
     double x = 0, y = 0;
     if (emulatedSet_) {
         x = emulatedX_;
         y = emulatedY_;
     }
-    x += (keyRight_ ? kKeyTilt : 0) - (keyLeft_ ? kKeyTilt : 0);
-    y += (keyUp_ ? kKeyTilt : 0) - (keyDown_ ? kKeyTilt : 0);
+    x += keyTilt(keyRight_) - keyTilt(keyLeft_);
+    y += keyTilt(keyUp_) - keyTilt(keyDown_);
     if (dragging_) {
         const Vec2 a = Director::instance().convertToGL(dragStart_);
         const Vec2 b = Director::instance().convertToGL(dragNow_);
@@ -182,6 +195,9 @@ void DesktopInput::update(float dt) {
                 reading_.y = v[1] / SDL_STANDARD_GRAVITY;
                 reading_.z = v[2] / SDL_STANDARD_GRAVITY;
             }
+        } else {
+            // A held key's tilt grows with time, not only with events.
+            refreshTilt();
         }
         reading_.timestamp = clock_;
         accelerometer().dispatch(reading_);

@@ -1,8 +1,9 @@
 // Turns SDL's events into the engine's touches, keys and accelerometer readings.
 // Mouse: the left button is one touch. Fingers: real multi-touch. Escape and the Android back
 // key are Back; the Menu key (or F10) is Menu. Tilt: SDL's accelerometer where there is one;
-// otherwise the arrow keys tilt the device while held, or drag with the right mouse button
-// (the farther from where the drag started, the steeper the tilt).
+// otherwise the arrow keys tilt the device while held (gently at first, steeper the longer they
+// are held), or drag with the right mouse button (the farther from where the drag started, the
+// steeper the tilt).
 #pragma once
 
 #include <SDL_events.h>
@@ -37,13 +38,24 @@ public:
     Acceleration currentReading() const { return reading_; }
     size_t activeTouches() const { return touches_.size(); }
 
-    // Tilt from held arrow keys, in g.
+    // Tilt from a held arrow key, in g: it starts at kKeyTiltStart, so that a tap nudges what
+    // the tilt steers, and grows, slowly at first, to kKeyTilt over kKeyRampTime seconds.
+    static constexpr double kKeyTiltStart = 0.1;
     static constexpr double kKeyTilt = 0.5;
+    static constexpr double kKeyRampTime = 0.8;
     // Right-drag distance in points for a tilt of one g.
     static constexpr double kDragPointsPerG = 120;
 
 private:
+    // An arrow key, and since when (on this input's clock) it has been held.
+    struct HeldKey {
+        bool down = false;
+        double since = 0;
+    };
+
     DesktopInput() = default;
+    void holdKey(HeldKey& key, bool down);
+    double keyTilt(const HeldKey& key) const;
     void begin(int64_t id, Vec2 view);
     void move(int64_t id, Vec2 view);
     void end(int64_t id, Vec2 view, bool cancelled);
@@ -54,7 +66,7 @@ private:
     _SDL_Sensor* sensor_ = nullptr;
     bool sensorTried_ = false;
     bool sensorDisabled_ = false;
-    bool keyLeft_ = false, keyRight_ = false, keyUp_ = false, keyDown_ = false;
+    HeldKey keyLeft_, keyRight_, keyUp_, keyDown_;
     bool dragging_ = false;
     Vec2 dragStart_, dragNow_;
     double emulatedX_ = 0, emulatedY_ = 0;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +14,7 @@
 #include "engine/action/action_manager.h"
 #include "engine/app/desktop_input.h"
 #include "engine/app/file_utils.h"
+#include "engine/app/frame_pacer.h"
 #include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
 #include "engine/core/log.h"
@@ -308,15 +308,15 @@ void Director::draw() {
 }
 
 int Director::run() {
-    auto last = Clock::now();
+    // Frames are paced here, never by the swap alone: without vsync it returns at once.
+    FramePacer pacer;
+    auto last = pacer.frameStart();
     while (!quit_) {
-        const auto now = Clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
+        const auto start = pacer.frameStart();
+        const float dt = std::chrono::duration<float>(start - last).count();
+        last = start;
         step(dt);
-        // Swapping waits for the display with vsync; headless or in the background, sleep instead.
-        const auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval_));
-        if (window_->isHeadless() || !animating_) std::this_thread::sleep_until(frameEnd);
+        pacer.endFrame(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval_)));
     }
     return 0;
 }

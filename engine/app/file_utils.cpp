@@ -5,13 +5,12 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/log.h"
 
@@ -34,6 +33,14 @@ bool climbsOut(const fs::path& p) {
     return false;
 }
 
+// Why a resource name is not looked up, or null when it may be.
+const char* refusal(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return "it holds a NUL byte";
+    const fs::path p(name);
+    if (!p.is_absolute() && climbsOut(p)) return "\"..\" would leave the resource folder";
+    return nullptr;
+}
+
 fs::path homeFolder() {
     const char* home = std::getenv("HOME");
     if (home && fs::path(home).is_absolute()) return home;
@@ -54,7 +61,9 @@ fs::path defaultWritableFolder() {
 FileUtils& FileUtils::instance() {
     static FileUtils f = [] {
         FileUtils made;
-        made.setResourceRoot(locateResourceRoot());
+        std::string lookedIn;
+        made.setResourceRoot(locateResourceRoot(&lookedIn));
+        made.lookedIn_ = std::move(lookedIn);
         return made;
     }();
     return f;
@@ -73,40 +82,52 @@ fs::path FileUtils::executableFolder() {
     return fs::current_path(ec);
 }
 
-fs::path FileUtils::locateResourceRoot() {
+fs::path FileUtils::locateResourceRoot(std::string* lookedIn) {
     const char* env = std::getenv("EYECLINIC_RES");
-    return locateResourceRoot(env ? env : "", executableFolder());
+    return locateResourceRoot(env ? env : "", executableFolder(), lookedIn);
 }
 
-fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder) {
+fs::path FileUtils::locateResourceRoot(std::string_view envValue, const fs::path& exeFolder, std::string* lookedIn) {
+    std::string looked;
+    const auto tried = [&](const std::string& place) { looked += (looked.empty() ? "" : ", ") + place; };
+    const auto found = [&](const fs::path& root) {
+        if (lookedIn) *lookedIn = looked;
+        return root;
+    };
     const bool envGiven = !envValue.empty();
-    if (envGiven && isFolder(fs::path(envValue))) return fs::path(envValue);
+    tried(envGiven ? "EYECLINIC_RES=\"" + std::string(envValue) + "\"" : std::string("EYECLINIC_RES (not set)"));
+    if (envGiven && isFolder(fs::path(envValue))) return found(fs::path(envValue));
     const fs::path besideExe = exeFolder / "res";
     const fs::path installed = (exeFolder / ".." / "share" / "eyeclinic" / "res").lexically_normal();
     for (const fs::path& candidate : {besideExe, installed}) {
+        tried(candidate.string());
         if (!isFolder(candidate)) continue;
         if (envGiven) {
             logWarning("EYECLINIC_RES=\"%.*s\" is not a folder; using %s", int(envValue.size()),
                        envValue.data(), candidate.c_str());
         }
-        return candidate;
+        return found(candidate);
     }
-    logWarning("no resource folder: looked in %s%.*s%s, %s and %s", envGiven ? "EYECLINIC_RES=\"" : "",
-               int(envValue.size()), envValue.data(), envGiven ? "\"" : "(EYECLINIC_RES unset)",
-               besideExe.c_str(), installed.c_str());
-    return besideExe;
+    // Reported by whoever needs the resources (the application will not start without them).
+    return found(besideExe);
+}
+
+bool FileUtils::holdsResources(const fs::path& folder) {
+    for (const char* density : {"1x", "2x", "3x"}) {
+        if (isFolder(folder / density)) return true;
+    }
+    return false;
 }
 
 std::string FileUtils::findPath(std::string_view name) const {
     if (name.empty()) return {};
+    if (const char* why = refusal(name)) {
+        logWarning("resource name \"%s\" refused: %s (%s)", printableName(name).c_str(), why, root_.c_str());
+        return {};
+    }
     const fs::path p(name);
     std::error_code ec;
     if (p.is_absolute()) return fs::is_regular_file(p, ec) ? p.string() : std::string();
-    if (climbsOut(p)) {
-        logWarning("resource name \"%.*s\" refused: \"..\" would leave %s", int(name.size()), name.data(),
-                   root_.c_str());
-        return {};
-    }
     const fs::path dense = root_ / (std::to_string(density_) + "x") / p;
     if (fs::is_regular_file(dense, ec)) return dense.string();
     const fs::path plain = root_ / p;
@@ -117,7 +138,7 @@ std::string FileUtils::findPath(std::string_view name) const {
 std::string FileUtils::fullPath(std::string_view name) const {
     std::string path = findPath(name);
     // A refused name has been reported already.
-    if (path.empty() && notice_ && !climbsOut(fs::path(name))) {
+    if (path.empty() && notice_ && !refusal(name)) {
         logWarning("resource \"%.*s\" not found under %s", int(name.size()), name.data(), root_.c_str());
     }
     return path;
@@ -130,16 +151,9 @@ bool FileUtils::exists(std::string_view name) const {
 std::optional<std::vector<uint8_t>> FileUtils::readBytes(std::string_view name) const {
     const std::string path = fullPath(name);
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logWarning("cannot open \"%s\"", path.c_str());
-        return std::nullopt;
-    }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        logWarning("cannot read \"%s\"", path.c_str());
-        return std::nullopt;
-    }
+    std::string fault;
+    std::optional<std::vector<uint8_t>> data = readWholeFile(path, kMostResourceBytes, fault);
+    if (!data) logWarning("%s", fault.c_str());
     return data;
 }
 
@@ -166,6 +180,65 @@ fs::path FileUtils::writableFolder() {
 void FileUtils::setWritableFolder(fs::path folder) {
     writable_ = std::move(folder);
     writableMade_ = false;
+}
+
+std::string printableName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        if (c == '\0') out += "\\0";
+        else out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// Closes a descriptor on every way out, keeping errno as the failure left it.
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+};
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> readWholeFile(const fs::path& path, size_t maxBytes, std::string& fault) {
+    const std::string& name = path.native();
+    const auto fail = [&](const std::string& what, int err) -> std::optional<std::vector<uint8_t>> {
+        fault = "\"" + printableName(name) + "\": " + what;
+        errno = err;
+        return std::nullopt;
+    };
+    const auto failed = [&](const char* step, int err) {
+        return fail(std::string(step) + " (" + std::strerror(err) + ")", err);
+    };
+    // The system would read only the part before it: another file.
+    if (name.find('\0') != std::string::npos) return fail("a NUL byte in the file name", EINVAL);
+    // Not blocking: a pipe put where a file should be would wait for a writer for ever. Reads of
+    // a plain file do not heed it.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return failed("cannot open the file", errno);
+    const FileCloser closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return failed("cannot read the file", errno);
+    if (S_ISDIR(info.st_mode)) return fail("not a file but a folder", EISDIR);
+    if (!S_ISREG(info.st_mode)) return fail("not a plain file", EISDIR);
+    if (uint64_t(info.st_size) > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+    std::vector<uint8_t> data(size_t(info.st_size));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("cannot read the file", errno);
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    data.resize(got);
+    return data;
 }
 
 fs::path atomicWriteTempPath(const fs::path& path) {

@@ -16,15 +16,23 @@ public:
     static FileUtils& instance();
 
     // The cooked resource folder: it holds 1x/, 2x/, 3x/ and density-free files.
-    void setResourceRoot(std::filesystem::path root) { root_ = std::move(root); }
+    void setResourceRoot(std::filesystem::path root) {
+        lookedIn_ = root.string();
+        root_ = std::move(root);
+    }
     const std::filesystem::path& resourceRoot() const { return root_; }
+    // Where the root was looked for, in order, for a message when it holds no resources.
+    const std::string& resourceRootLookedIn() const { return lookedIn_; }
+    // Whether a folder holds cooked resources: a 1x/, 2x/ or 3x/ folder.
+    static bool holdsResources(const std::filesystem::path& folder);
     // Pixels per point of the art in use: 1, 2 or 3.
     void setDensity(int density) { density_ = density; }
     int density() const { return density_; }
 
     // <root>/<density>x/<name>, else <root>/<name>; an absolute path is taken as it is.
     // Empty, with one log line naming the file, when there is none. A relative name with a ".."
-    // part is refused (and logged): names come from data files and must stay inside the root.
+    // part is refused (and logged): names come from data files and must stay inside the root. So
+    // is a name holding a NUL, which the system would read as a shorter name.
     std::string fullPath(std::string_view name) const;
     // The same lookup without the missing-file notice, for callers that report it themselves.
     std::string findPath(std::string_view name) const;
@@ -45,21 +53,35 @@ public:
     void setWritableFolder(std::filesystem::path folder);
 
     // The first of: $EYECLINIC_RES, <exe dir>/res, <exe dir>/../share/eyeclinic/res that is a
-    // folder. When none is, <exe dir>/res with one log line listing where it looked.
-    static std::filesystem::path locateResourceRoot();
+    // folder; when none is, <exe dir>/res. `lookedIn` gets the places tried, in order (the
+    // program names them when it cannot start for want of resources).
+    static std::filesystem::path locateResourceRoot(std::string* lookedIn = nullptr);
     // The rule above with its inputs given, so it can be checked without touching the process.
-    static std::filesystem::path locateResourceRoot(std::string_view envValue,
-                                                    const std::filesystem::path& exeFolder);
+    static std::filesystem::path locateResourceRoot(std::string_view envValue, const std::filesystem::path& exeFolder,
+                                                    std::string* lookedIn = nullptr);
     // The folder holding the running executable (SDL's base path, else /proc/self/exe).
     static std::filesystem::path executableFolder();
 
 private:
     std::filesystem::path root_ = "res";
+    std::string lookedIn_ = "res";
     std::filesystem::path writable_;
     bool writableMade_ = false;
     int density_ = 2;
     bool notice_ = true;
 };
+
+// Resource files larger than this are refused unread: none comes near it.
+inline constexpr size_t kMostResourceBytes = size_t(256) << 20;
+
+// The whole of the file at path, for any thread; it never throws. Nullopt when there is no such
+// file, it is not a plain file (a folder, say), its name holds a NUL, it is larger than maxBytes
+// or reading fails: `fault` then holds the one line to log, naming the file, and errno says
+// which (ENOENT when there is none, EISDIR when it is no plain file, EINVAL for the NUL, EFBIG).
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, size_t maxBytes,
+                                                  std::string& fault);
+// A name for a log line: a NUL in it is written \0 rather than ending the line there.
+std::string printableName(std::string_view name);
 
 // Replaces the file at path so that any reader, even after a crash or power loss, sees either the
 // old content or the whole new one: writes <path>.tmp, syncs it, renames it over path and syncs the

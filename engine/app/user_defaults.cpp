@@ -3,9 +3,6 @@
 // line, so a file cut short anywhere is recognised as corrupt rather than read as fewer settings.
 #include "engine/app/user_defaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -160,28 +157,6 @@ std::string serialize(const Values& values) {
     return out;
 }
 
-// The whole file, or nullopt with errno set (ENOENT when there is none).
-std::optional<std::string> readFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string data;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || data.size() + size_t(n) > kMaxFileSize) {
-            const int err = n < 0 ? errno : EFBIG;
-            ::close(fd);
-            errno = err;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return data;
-}
-
 // Renames a bad file out of the way so it is neither lost nor read again. The aside name, or a
 // note saying why it stayed.
 std::string moveAside(const fs::path& path) {
@@ -218,15 +193,16 @@ void UserDefaults::load() {
     dirty_ = false;
     // A leftover <file>.tmp from a save that was cut off is never read: the rename did not happen,
     // so the file itself still holds the last good save.
-    const auto text = readFile(file_);
-    if (!text) {
+    std::string unused;
+    const auto bytes = readWholeFile(file_, kMaxFileSize, unused);
+    if (!bytes) {
         if (errno == ENOENT) return;
         const std::string fault = std::strerror(errno);
         logWarning("settings file %s cannot be read (%s); %s; using defaults", file_.c_str(), fault.c_str(),
                    moveAside(file_).c_str());
         return;
     }
-    ParseResult parsed = parse(*text);
+    ParseResult parsed = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!parsed.fault.empty()) {
         logWarning("settings file %s is corrupt (%s); %s; using defaults", file_.c_str(),
                    parsed.fault.c_str(), moveAside(file_).c_str());

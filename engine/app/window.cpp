@@ -22,6 +22,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
+    // A click on a window without focus would only focus it: the first tap after switching to the
+    // game would be lost. SDL reads this when the window is made.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     std::unique_ptr<Window> w(new Window());
@@ -36,10 +39,24 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
         logError("window: cannot create an OpenGL ES 2 context: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
     const char* driver = SDL_GetCurrentVideoDriver();
     w->headless_ = driver && std::strcmp(driver, "offscreen") == 0;
+    const bool synced = SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0;
+    // The director's loop keeps the pace either way; this says why a window may tear. Offscreen
+    // there is no display to wait for.
+    static bool told = false;
+    if (config.vsync && !synced && !w->headless_ && !told) {
+        told = true;
+        logInfo("window: vsync is not available here (%s); frames are paced by the clock", SDL_GetError());
+    }
     return w;
+}
+
+void showErrorMessage(const std::string& title, const std::string& text) {
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return;
+    // Without a display to show it on this fails, and the log line is all there is.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
 Window::~Window() {

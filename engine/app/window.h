@@ -19,6 +19,10 @@ struct WindowConfig {
     bool vsync = true;
 };
 
+// A message box for a fault the program cannot go on from, over no window. Headless
+// (SDL_VIDEODRIVER offscreen or dummy) it shows nothing: the caller's log line says it there.
+void showErrorMessage(const std::string& title, const std::string& text);
+
 class Window {
 public:
     // Null, with one log line, when SDL or GL cannot start.

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
@@ -29,12 +27,21 @@ Image Image::blank(int width, int height, Color4B fill) {
     return img;
 }
 
-std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault) {
+std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault,
+                                     int maxSide) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         fault = "image \"" + name + "\": not a readable PNG (" + png.message + ")";
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    // Only the header has been read: nothing is allocated for the pixels yet.
+    const png_uint_32 side = png_uint_32(std::max(maxSide, 0));
+    if (png.width > side || png.height > side) {
+        fault = "image \"" + name + "\": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                " pixels, more than the " + std::to_string(maxSide) + " a side a texture may have; not loaded";
         png_image_free(&png);
         return std::nullopt;
     }
@@ -51,21 +58,21 @@ std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std:
     return img;
 }
 
-std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name) {
+std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std::string& name, int maxSide) {
     std::string fault;
-    std::optional<Image> img = decodePNG(bytes, name, fault);
+    std::optional<Image> img = decodePNG(bytes, name, fault, maxSide);
     if (!img) logWarning("%s", fault.c_str());
     return img;
 }
 
-std::optional<Image> Image::loadPNG(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logWarning("image \"%s\": cannot open the file", path.c_str());
+std::optional<Image> Image::loadPNG(const std::string& path, int maxSide) {
+    std::string fault;
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, fault);
+    if (!bytes) {
+        logWarning("image %s", fault.c_str());
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodePNG(bytes, path);
+    return decodePNG(*bytes, path, maxSide);
 }
 
 std::vector<uint8_t> Image::encodePNG(bool withAlpha, std::string& fault) const {

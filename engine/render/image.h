@@ -18,13 +18,20 @@ struct Image {
     // Whether the colour channels are already multiplied by alpha.
     bool premultiplied = false;
 
+    // Pictures wider or taller than this are refused before their pixels are allocated: a few
+    // bytes of header can claim gigabytes, and no texture of ours comes near it.
+    static constexpr int kMaxSide = 8192;
+
     static Image blank(int width, int height, Color4B fill = {0, 0, 0, 0});
 
-    // Any PNG colour type and bit depth becomes RGBA8, straight alpha. `name` only labels the log line.
-    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name);
+    // Any PNG colour type and bit depth becomes RGBA8, straight alpha. `name` only labels the log
+    // line. A picture more than maxSide pixels a side is refused from its header.
+    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name,
+                                          int maxSide = kMaxSide);
     // The same without logging (safe on any thread): a failure leaves its one line in `fault`.
-    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault);
-    static std::optional<Image> loadPNG(const std::string& path);
+    static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault,
+                                          int maxSide = kMaxSide);
+    static std::optional<Image> loadPNG(const std::string& path, int maxSide = kMaxSide);
     // With alpha RGBA (straight alpha); without, RGB. Empty with the reason in `fault` on failure;
     // it touches nothing shared, so any thread may encode.
     std::vector<uint8_t> encodePNG(bool withAlpha, std::string& fault) const;

@@ -22,6 +22,13 @@ struct FramebufferKeeper {
     ~FramebufferKeeper() { glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous)); }
 };
 
+// The largest side a picture loaded here may have: the engine's own limit, or the GL's if smaller.
+int largestSide() {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return maxSize > 0 ? std::min(int(maxSize), Image::kMaxSide) : Image::kMaxSide;
+}
+
 }  // namespace
 
 Texture::Texture(RefPtr<Texture> page) : page_(std::move(page)) {
@@ -46,7 +53,7 @@ size_t Texture::liveBytes() {
 }
 
 RefPtr<Texture> Texture::createFromFile(const std::string& path, float density) {
-    std::optional<Image> image = Image::loadPNG(path);
+    std::optional<Image> image = Image::loadPNG(path, largestSide());
     if (!image) return nullptr;
     return createFromDecodedFile(path, *image, density);
 }
@@ -205,7 +212,7 @@ bool Texture::reload() {
     framebuffer_ = 0;
     std::optional<Image> image;
     if (source_ != "none") {
-        image = Image::loadPNG(source_);
+        image = Image::loadPNG(source_, largestSide());
     } else if (reloader_) {
         image = reloader_();
     }

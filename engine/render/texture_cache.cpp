@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,11 +34,16 @@ bool parseInt(std::string_view text, int& out) {
 
 // Empty when the line is a good entry, else what is wrong with it.
 const char* parseEntry(std::string_view line, std::string& name, std::string& page, int numbers[4]) {
+    // The system would read a name only up to it.
+    if (line.find('\0') != std::string_view::npos) return "a NUL byte in the line";
     const std::vector<std::string_view> cols = splitTabs(line);
     if (cols.size() != 6) return "expected 6 tab-separated columns: name, page, x, y, width, height";
     if (cols[0].empty() || cols[1].empty()) return "empty name or page";
-    // Pages sit beside the index; a path could reach outside the resource folder.
-    if (cols[1].find('/') != std::string_view::npos || cols[1] == "..") return "the page must be a file name";
+    // Pages sit beside the index; a path could reach outside the resource folder, and "." is
+    // the folder itself.
+    if (cols[1].find('/') != std::string_view::npos || cols[1] == "." || cols[1] == "..") {
+        return "the page must be a file name";
+    }
     for (int i = 0; i < 4; ++i) {
         if (!parseInt(cols[size_t(i) + 2], numbers[i])) return "x, y, width and height must be whole numbers";
     }
@@ -70,9 +75,16 @@ void TextureCache::loadIndex() {
     index_.clear();
     pagePaths_.clear();
     const std::filesystem::path path = folder / kSheetIndexName;
-    std::ifstream in(path);
     // No index: every picture is a loose file.
-    if (!in) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::string fault;
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, fault);
+    if (!bytes) {
+        logWarning("sheet index %s; every picture is read as a loose file", fault.c_str());
+        return;
+    }
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -2,9 +2,8 @@
 #include "engine/render/texture_loader.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "engine/app/file_utils.h"
 
 namespace engine {
 
@@ -13,14 +12,13 @@ TextureLoader::~TextureLoader() { stop(); }
 TextureLoader::Result TextureLoader::decodeFile(const std::string& path) {
     Result result;
     result.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = "image \"" + path + "\": cannot open the file";
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, result.error);
+    if (!bytes) {
+        result.error = "image " + result.error;
         return result;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The quiet decode: the log is not for this thread, the caller writes the line.
-    std::optional<Image> decoded = Image::decodePNG(bytes, path, result.error);
+    std::optional<Image> decoded = Image::decodePNG(*bytes, path, result.error);
     if (!decoded) return result;
     Image& image = *decoded;
     image.premultiply();

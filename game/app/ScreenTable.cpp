@@ -24,14 +24,18 @@ namespace {
 using Pictures = std::span<const char* const>;
 
 // The pictures each screen draws, as name patterns: "{face}" stands for the patient's face (every
-// part and mood), "{patient}" for the patient's name prefix, "{a..b}" for each number a to b.
+// part and mood), "{gate}" for the grown-up gate, "{patient}" for the patient's name prefix,
+// "{a..b}" for each number a to b.
 constexpr const char* kFace[] = {
     "{patient}_face.png",          "{patient}_brow_left_{1..3}.png", "{patient}_brow_right_{1..3}.png",
     "{patient}_eye_left_{1..2}.png", "{patient}_eye_right_{1..2}.png", "{patient}_eyeb_left.png",
     "{patient}_eyeb_right.png",    "{patient}_mouth_{1..3}.png",
 };
+// On the screens with a way out of the game.
+constexpr const char* kGate[] = {"gate_panel.png",        "gate_{0..9}_{1..2}.png", "gate_ok_{1..2}.png",
+                                 "gate_erase_{1..2}.png", "gate_close_{1..2}.png",  "gate_lock.png"};
 constexpr const char* kTitle[] = {"pt.png",       "pt1.png",      "sound_{1..4}.png", "start_{1..2}.png",
-                                  "add_2_screen.png", "ui_start.png", "ui_start1.png", "moxel/{1..9}.png"};
+                                  "add_2_screen.png", "ui_start.png", "ui_start1.png", "moxel/{1..9}.png", "{gate}"};
 constexpr const char* kSelect[] = {"select.png", "select_name.png", "select{1..4}.png", "ui_dgt.png", "next_{1..2}.png"};
 constexpr const char* kCleanEye[] = {"bg1.png",   "{face}",   "table.png",   "jindu.png",        "jindu-1.png",
                                      "signal.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",
@@ -58,7 +62,8 @@ constexpr const char* kOranamentEye[] = {"bg1.png",          "{face}",         "
                                          "g_{1..20}.png",    "sl_g_{1..20}.png", "glass{1..2}.png", "next_{1..2}.png"};
 constexpr const char* kDisplay[] = {"bg1.png",          "menu.png",          "mail.png",           "photo.png",
                                     "ui_draw_button{1..2}.png", "ui_draw_button_bg.png", "ui_gy.png",
-                                    "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png"};
+                                    "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png",
+                                    "{gate}"};
 constexpr const char* kNote[] = {"book.png", "qiqiu{1..5}.png", "{1..9}.png", "0{1..9}.png",
                                  "done.png", "normal.png",      "good.png",   "great.png"};
 
@@ -89,8 +94,8 @@ constexpr std::array<Entry, 13> kScreens = {{
 
 // Appends every name a pattern stands for.
 void expand(const std::string& pattern, int patientId, std::vector<std::string>& out) {
-    if (pattern == "{face}") {
-        for (const char* part : kFace) expand(part, patientId, out);
+    if (pattern == "{face}" || pattern == "{gate}") {
+        for (const char* part : pattern == "{face}" ? Pictures(kFace) : Pictures(kGate)) expand(part, patientId, out);
         return;
     }
     if (const size_t at = pattern.find("{patient}"); at != std::string::npos) {

@@ -2,6 +2,7 @@
 #include "game/autoplay/Moves.h"
 
 void registerAutoplayMoves() {
+    registerParentalGatePopUpMove();
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();
     registerCleanEyeSceneMove();

@@ -16,3 +16,5 @@ void registerOptometrySceneMove();
 void registerOranamentEyeSceneMove();
 void registerSummaryNotePopUpMove();
 void registerDisplaySceneMove();
+// Over any screen, so it is asked first.
+void registerParentalGatePopUpMove();

@@ -25,7 +25,6 @@
 #include "engine/app/main_thread.h"
 #include "engine/app/window.h"
 #include "engine/core/log.h"
-#include "game/bridge/ParentalGate.h"
 #include "game/bridge/TRBridge.h"
 
 extern char** environ;
@@ -212,9 +211,14 @@ std::string escapeValue(std::string_view text) {
     return out;
 }
 
-void startForGrownUp(const std::vector<std::string>& argv, const std::string& what) {
+// Starts a program a grown-up asked for (the game's gate is behind them). When none starts, or it
+// gives up, they are told what to do by hand.
+void startOrTell(const std::vector<std::string>& argv, const std::string& kind, const std::string& byHand) {
     std::string error;
-    if (!ChildProcesses::spawn(argv, {}, &error)) engine::logWarning("cannot %s: %s", what.c_str(), error.c_str());
+    const bool started = ChildProcesses::spawn(argv, [kind, byHand](int code) {
+        if (code != 0) DesktopBridge::tell("Eye Clinic", "No " + kind + " opened. " + byHand);
+    }, &error);
+    if (!started) DesktopBridge::tell("Eye Clinic", "No " + kind + " found (" + error + "). " + byHand);
 }
 
 }  // namespace
@@ -443,18 +447,13 @@ void DesktopBridge::saveToAlbumWithFile(const std::string& path) {
 }
 
 void DesktopBridge::shareByEmailWithFile(const std::string& path) {
-    if (!ParentalGate::ask()) return;
-    const std::string where = "The picture to send is " + path + "; attach it to an e-mail by hand.";
-    std::string error;
-    const bool started = ChildProcesses::spawn({mailProgram_, "--attach", path}, [where](int code) {
-        if (code != 0) tell("Eye Clinic", "No mail program opened. " + where);
-    }, &error);
-    if (!started) tell("Eye Clinic", "No mail program found (" + error + "). " + where);
+    startOrTell({mailProgram_, "--attach", path}, "mail program",
+                "The picture to send is " + path + "; attach it to an e-mail by hand.");
 }
 
 void DesktopBridge::openmoxelUrl() {
-    if (!ParentalGate::ask()) return;
-    startForGrownUp({browserProgram_, kMakerUrl}, std::string("open ") + kMakerUrl);
+    startOrTell({browserProgram_, kMakerUrl}, "web browser",
+                std::string("The page is ") + kMakerUrl + "; open it in a browser by hand.");
 }
 
 std::string DesktopBridge::execArgument(std::string_view arg) {
@@ -483,7 +482,6 @@ std::string DesktopBridge::launcherText(const fs::path& exe) {
 }
 
 void DesktopBridge::addToScreen() {
-    if (!ParentalGate::ask()) return;
     const fs::path exe = executable();
     if (exe.empty()) {
         engine::logWarning("cannot add a launcher: the running program's path is unknown");

@@ -45,6 +45,8 @@ public:
     DesktopBridge() = default;
     ~DesktopBridge() override;
 
+    // The ways out (launcher, link, mail) are asked for only once the game's grown-up gate has
+    // been passed. When the program meant to open fails, the grown-up is told what to do by hand.
     void addToScreen() override;
     void openmoxelUrl() override;
     void showExitConfirmDlg() override;

@@ -1,23 +1,10 @@
-// The gate's question and its desktop dialog.
+// The gate's question, its typed answer and the lock after repeated wrong answers.
 #include "game/bridge/ParentalGate.h"
 
-#include <SDL.h>
-
-#include <algorithm>
+#include <cmath>
 #include <random>
-#include <string>
-
-#include "engine/app/director.h"
-#include "engine/app/window.h"
-#include "engine/core/log.h"
-#include "game/bridge/DesktopBridge.h"
 
 namespace {
-
-ParentalGate::AnswerSource& source() {
-    static ParentalGate::AnswerSource s;
-    return s;
-}
 
 // Its own generator: the game's examinations draw from lrand48 in a fixed order, and a question
 // asked in between must not shift what they draw.
@@ -26,54 +13,73 @@ std::minstd_rand& generator() {
     return g;
 }
 
+struct Lock {
+    int wrongAnswers = 0;
+    double until = -1;  // on the director's clock; open before
+};
+
+Lock& lock() {
+    static Lock l;
+    return l;
+}
+
+// A lock that has run out is lifted, with the wrong answers before it forgotten.
+void liftExpiredLock(double now) {
+    Lock& l = lock();
+    if (l.until >= 0 && now >= l.until) l = {};
+}
+
 }  // namespace
 
+ParentalGate::ParentalGate() : question_(makeQuestion()) {}
+
 ParentalGate::Question ParentalGate::makeQuestion() {
-    std::uniform_int_distribution<int> digit(5, 9);
+    const int answer = std::uniform_int_distribution<int>(kLowestAnswer, kHighestAnswer)(generator());
+    const int least = (answer + 4) / 5;
     Question q;
-    q.first = digit(generator());
-    q.second = digit(generator());
-    const int right = q.answer();
-    // Wrong answers close to the right one, so the sum has to be worked out, not guessed by size.
-    std::array<int, 4> near{right - 2, right - 1, right + 1, right + 2};
-    std::shuffle(near.begin(), near.end(), generator());
-    q.choices = {right, near[0], near[1]};
-    std::shuffle(q.choices.begin(), q.choices.end(), generator());
+    q.first = std::uniform_int_distribution<int>(least, answer - least)(generator());
+    q.second = answer - q.first;
     return q;
 }
 
-bool ParentalGate::ask() {
-    const Question q = makeQuestion();
-    const int picked = source() ? source()(q) : askWithDialog(q);
-    return picked != kNoAnswer && picked == q.answer();
+void ParentalGate::seedQuestions(unsigned seed) { generator().seed(seed); }
+
+void ParentalGate::typeDigit(int digit, double now) {
+    if (digit < 0 || digit > 9 || typed_.size() >= kMaxDigits || isLocked(now)) return;
+    typed_ += char('0' + digit);
 }
 
-ParentalGate::AnswerSource ParentalGate::setAnswerSource(AnswerSource s) {
-    std::swap(source(), s);
-    return s;
+void ParentalGate::erase() {
+    if (!typed_.empty()) typed_.pop_back();
 }
 
-int ParentalGate::askWithDialog(const Question& q) {
-    if (!DesktopBridge::hasDisplay()) {
-        engine::logInfo("a grown-up question needs a display; the way out stays closed");
-        return kNoAnswer;
+ParentalGate::Verdict ParentalGate::submit(double now) {
+    if (isLocked(now)) {
+        typed_.clear();
+        return Verdict::Locked;
     }
-    const std::string text = "For grown-ups: what is " + std::to_string(q.first) + " + " + std::to_string(q.second) + "?";
-    const std::string labels[3] = {std::to_string(q.choices[0]), std::to_string(q.choices[1]), std::to_string(q.choices[2])};
-    SDL_MessageBoxButtonData buttons[3];
-    for (int i = 0; i < 3; ++i) buttons[i] = {0, i, labels[i].c_str()};
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.window = DesktopBridge::dialogParent();
-    box.title = "Ask a grown-up";
-    box.message = text.c_str();
-    box.numbuttons = 3;
-    box.buttons = buttons;
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        engine::logWarning("the grown-up question could not be shown: %s", SDL_GetError());
-        return kNoAnswer;
+    if (typed_.empty()) return Verdict::Incomplete;
+    const int value = std::stoi(typed_);
+    typed_.clear();
+    Lock& l = lock();
+    if (value == question_.answer()) {
+        l = {};
+        return Verdict::Right;
     }
-    // Closing the box gives -1: no answer.
-    return pressed >= 0 && pressed < 3 ? q.choices[size_t(pressed)] : kNoAnswer;
+    // Each try gets a new question, so tries cannot narrow one answer down.
+    question_ = makeQuestion();
+    if (++l.wrongAnswers >= kWrongAnswersBeforeLock) {
+        l.wrongAnswers = 0;
+        l.until = now + kLockSeconds;
+    }
+    return Verdict::Wrong;
 }
+
+bool ParentalGate::isLocked(double now) {
+    liftExpiredLock(now);
+    return lock().until >= 0;
+}
+
+int ParentalGate::secondsLocked(double now) { return isLocked(now) ? int(std::ceil(lock().until - now)) : 0; }
+
+void ParentalGate::resetLock() { lock() = {}; }

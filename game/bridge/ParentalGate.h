@@ -1,33 +1,60 @@
-// A grown-up question asked before anything leads a child out of the game (mail, the web,
-// the launcher): the sum of two numbers with three answers to pick from.
+// The grown-up question asked before anything leads a child out of the game (mail, the web,
+// the launcher): a sum whose answer, 10 to 99, is typed on a number pad. No guess is right more
+// than once in 90, and three wrong answers shut the gate for a minute of game time, so a child
+// tapping at random gets through about once in half an hour of tapping; an adult needs seconds.
 #pragma once
 
-#include <array>
-#include <functional>
+#include <string>
 
 class ParentalGate {
 public:
+    static constexpr int kLowestAnswer = 10;
+    static constexpr int kHighestAnswer = 99;
+    static constexpr size_t kMaxDigits = 2;
+    static constexpr int kWrongAnswersBeforeLock = 3;
+    static constexpr double kLockSeconds = 60;
+
     struct Question {
         int first = 0;
         int second = 0;
-        std::array<int, 3> choices{};  // the right sum and two wrong ones, in shuffled order
         int answer() const { return first + second; }
     };
 
-    // Returns the value the grown-up picked, or kNoAnswer when the question was dismissed or
-    // could not be shown.
-    using AnswerSource = std::function<int(const Question&)>;
-    static constexpr int kNoAnswer = -1;
+    enum class Verdict {
+        Right,
+        Wrong,       // a new question replaces it
+        Locked,      // nothing was judged: the gate is shut for now
+        Incomplete,  // nothing typed yet
+    };
 
-    // A fresh question: two numbers from 5 to 9.
+    // A gate with a fresh question.
+    ParentalGate();
+
+    const Question& question() const { return question_; }
+    // The digits typed so far.
+    const std::string& typed() const { return typed_; }
+
+    // The pad's keys. Digits beyond two, and every key while the gate is shut, do nothing.
+    void typeDigit(int digit, double now);
+    void erase();
+    // OK, at game time `now` (seconds on the director's clock).
+    Verdict submit(double now);
+
+    // The lock is the game's, not one question's: closing and opening the gate again does not
+    // lift it.
+    static bool isLocked(double now);
+    // Whole seconds until it opens again (rounded up); 0 when open.
+    static int secondsLocked(double now);
+    // Opens the lock and forgets wrong answers (a fresh game process; tests).
+    static void resetLock();
+
+    // The answer drawn evenly from 10..99, so no guess beats 1 in 90, then split into two
+    // addends of which neither is below a fifth of it.
     static Question makeQuestion();
-    // True only when the right sum was picked. Without a display there is no one to ask, so the
-    // answer is no.
-    static bool ask();
+    // Questions come from their own generator; this fixes its sequence (tests).
+    static void seedQuestions(unsigned seed);
 
-    // Replaces where answers come from (tests); an empty source restores the dialog. Returns the
-    // previous one.
-    static AnswerSource setAnswerSource(AnswerSource source);
-    // The dialog itself: three buttons on an SDL message box; kNoAnswer when headless.
-    static int askWithDialog(const Question& question);
+private:
+    Question question_;
+    std::string typed_;
 };

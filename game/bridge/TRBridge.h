@@ -22,6 +22,12 @@ public:
     // The platform's answer to saveToAlbumWithFile, on the game thread: a result other than 0
     // raises the "CAKE_PICTURE" counter and writes the user defaults.
     static void pictureDidSave(int result);
+    // The number the next album picture is named after: the "CAKE_PICTURE" counter (0 when
+    // absent). A counter outside 0..kMaxPictureNumber (a hand-edited settings file) restarts
+    // from the first free name: the smallest n whose "<n>.png" is not in the writable folder
+    // (one log line; the counter keeps that number).
+    static int pictureNumber();
+    static constexpr int kMaxPictureNumber = 1'000'000'000;
     // The same from any thread: handed to the game thread for its next frame.
     static void pictureDidSaveFromAnyThread(int result);
 };

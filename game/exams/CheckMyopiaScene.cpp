@@ -135,6 +135,9 @@ void CheckMyopiaScene::moveOutHandTip() {
     if (progressBar_) progressBar_->setProgressPercent(float(turnCount_) / float(kTurns));
     Node* hand = playLayer_->childByTag(kHandTag);
     if (!hand) return;
+    // A hand answered while still rising stops rising, so its arrival cannot switch the buttons
+    // on again for a second answer.
+    hand->stopAllActions();
     hand->runAction(Sequence::create(
         {MoveTo::create(kLeaveTime, {0.5f * w, -h}),
          CallFunc::create([self = WeakPtr<CheckMyopiaScene>(this)](Node* sender) {

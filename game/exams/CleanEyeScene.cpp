@@ -26,6 +26,8 @@ constexpr const char* kSpraySound = "penshui.mp3";
 
 constexpr Vec2 kFrameShown{0.92f * w, 0.5f * h};
 constexpr Vec2 kFrameHidden{1.5f * w, 0.5f * h};
+// The gauge's delayed hide after a finished rinse, found again by a show that overtakes it.
+constexpr int kFrameHideTag = 1;
 
 // Where the tear sits in its eye, as fractions of the eye, by the bottle that made it.
 Vec2 tearFraction(int patientId, bool leftBottle) {
@@ -140,6 +142,16 @@ Sprite* CleanEyeScene::eye(int side) const {
 // Dragging ------------------------------------------------------------------------------------
 
 void CleanEyeScene::didStartMovingSprite(VLTouchableSprite*) {
+    showProgressFrame();
+}
+
+void CleanEyeScene::showProgressFrame() {
+    // A hide still pending from the last rinse would run after this show and keep the gauge away
+    // for the whole next rinse: it is cancelled, and its emptying of the gauge is done now.
+    if (progressFrame_->actionByTag(kFrameHideTag)) {
+        progressFrame_->stopActionByTag(kFrameHideTag);
+        updateProgress();
+    }
     progressFrame_->runAction(MoveTo::create(kMoveTime, kFrameShown));
 }
 
@@ -305,9 +317,9 @@ void CleanEyeScene::updateBottle(int side) {
     b.sprite->runAction(
         Sequence::create({DelayTime::create(0.6f),
                           MoveTo::create(kMoveTime, side == kLeft ? leftBottleHome() : rightBottleHome())}));
-    progressFrame_->runAction(
-        Sequence::create({DelayTime::create(0.6f), MoveTo::create(kMoveTime, kFrameHidden),
-                          callBack(&CleanEyeScene::updateProgress)}));
+    progressFrame_->runAction(Sequence::create({DelayTime::create(0.6f), MoveTo::create(kMoveTime, kFrameHidden),
+                                                callBack(&CleanEyeScene::updateProgress)}))
+        ->setTag(kFrameHideTag);
 }
 
 void CleanEyeScene::addTear(int bottleSide) {

@@ -86,6 +86,7 @@ private:
 
     int sideOf(const VLTouchableSprite* sprite) const;
     engine::Sprite* eye(int side) const;
+    void showProgressFrame();
     void dockIfOnFreeEye(int side);
     void pressBottle(int side);
     void releaseBottles();

@@ -198,10 +198,22 @@ void InstrumentCheckScene::didMoveSprite(VLTouchableSprite* knob) {
     }
 }
 
-void InstrumentCheckScene::didEndMovingSprite(VLTouchableSprite* knob) {
+void InstrumentCheckScene::didEndMovingSprite(VLTouchableSprite*) {
+    releaseKnob();
+}
+
+void InstrumentCheckScene::releaseKnob() {
     unschedule(&InstrumentCheckScene::soundJiXieBiSchedule);
     AudioEngine::instance().stopEffect(leverSoundId_);
-    knob->runAction(MoveTo::create(kKnobReturnTime, baseCentre()));
+    leverKnob_->runAction(MoveTo::create(kKnobReturnTime, baseCentre()));
+}
+
+void InstrumentCheckScene::switchKnobOff() {
+    if (!leverKnob_) return;
+    // A knob switched off while held never hears its finger lift: the push ends here, or it
+    // would go on steering the next part and the lever sound would go on repeating.
+    if (leverKnob_->isMoving()) releaseKnob();
+    leverKnob_->setTouchEnabled(false);
 }
 
 void InstrumentCheckScene::soundJiXieBiSchedule(float) {
@@ -302,7 +314,7 @@ void InstrumentCheckScene::playLineAnimation() {
 
 void InstrumentCheckScene::moveOutSprite() {
     if (!isLeftPhase_) {
-        if (leverKnob_) leverKnob_->setTouchEnabled(false);
+        switchKnobOff();
         if (Sprite* right = rightLensPart_.get()) {
             right->runAction(Sequence::create({MoveTo::create(kSlideTime, {1.5f * w, right->position().y}),
                                                callBack(&InstrumentCheckScene::removeSprite)}));

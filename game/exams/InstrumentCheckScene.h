@@ -67,6 +67,10 @@ protected:
 private:
     void initMenuandTool();
     void followKnob();
+    // What a drag end does: the push stops, the lever falls silent and the knob springs back.
+    void releaseKnob();
+    // Switches the knob's dragging off; a knob held at that moment is released.
+    void switchKnobOff();
     engine::Vec2 baseCentre() const;
     void blinkLeverHint(float halfPeriod);
     engine::Sprite* eyeballToExamine() const;

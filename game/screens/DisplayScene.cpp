@@ -8,7 +8,6 @@
 #include "engine/app/file_utils.h"
 #include "engine/app/main_thread.h"
 #include "engine/app/transition.h"
-#include "engine/app/user_defaults.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "engine/render/image_saver.h"
@@ -20,6 +19,7 @@
 #include "game/bridge/TRBridge.h"
 #include "game/screens/JWmoxelSprite.h"
 #include "game/support/JWUtilities.h"
+#include "game/support/ParentalGatePopUp.h"
 
 using namespace engine;
 
@@ -186,7 +186,7 @@ void DisplayScene::addBadge() {
 }
 
 std::string DisplayScene::getPicturePath() const {
-    return JWUtilities::convertIntToString(UserDefaults::instance().integerForKey("CAKE_PICTURE", 0)) + ".png";
+    return JWUtilities::convertIntToString(TRSharers::pictureNumber()) + ".png";
 }
 
 void DisplayScene::savePicture(const std::string& name, std::function<void(const std::string& path)> then) {
@@ -231,8 +231,11 @@ void DisplayScene::screenshotsClickCallBack(Node*) {
 
 void DisplayScene::emailClickCallBack(Node*) {
     playButtonSound();
-    // The screen may be gone when the picture is ready; the mail does not need it.
-    savePicture("screen.png", [](const std::string&) { JWUtilities::mail(nullptr); });
+    // The gate answers only while this screen is on the stage. The screen may be gone when the
+    // picture is ready; the mail does not need it.
+    ParentalGatePopUp::askFor(this, [this] {
+        savePicture("screen.png", [](const std::string&) { JWUtilities::mail(nullptr); });
+    });
 }
 
 void DisplayScene::replayClickCallBack(Node*) {
@@ -249,8 +252,9 @@ void DisplayScene::clickDrawButton(Node*) {
     logInfo("DisplayScene: the drawing board is not built yet");
 }
 
-void DisplayScene::addToScreen(Node*) { TRSpread::addToScreen(); }
-void DisplayScene::openmoxelClick(Node*) { TRSpread::openmoxelUrl(); }
+// Both lead out of the game: a grown-up says yes first.
+void DisplayScene::addToScreen(Node*) { ParentalGatePopUp::askFor(this, TRSpread::addToScreen); }
+void DisplayScene::openmoxelClick(Node*) { ParentalGatePopUp::askFor(this, TRSpread::openmoxelUrl); }
 
 void DisplayScene::showStarAnimation() {
     for (int i = 0; i < kStarCount; ++i) makeStar();

@@ -1,11 +1,13 @@
-// The scripted player on the result screen: save the picture, mail it, then play again.
+// The scripted player on the result screen: save the picture, mail it (a grown-up answers the
+// gate), then play again.
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 
 namespace {
 
 bool isResultScreen(const Autoplayer& p) {
-    return p.find("photo.png") && p.find("mail.png") && p.find("menu.png");
+    // Under the grown-up gate the screen is the gate's.
+    return p.find("photo.png") && p.find("mail.png") && p.find("menu.png") && !p.find("gate_panel.png");
 }
 
 Autoplayer::Outcome finishResult(Autoplayer& p) {
@@ -16,6 +18,10 @@ Autoplayer::Outcome finishResult(Autoplayer& p) {
         if (!b) return Autoplayer::Outcome::Failed;
         p.tap(b);
         p.wait(0.5f);
+    }
+    // Mail leads out of the game: the grown-up gate stands over the screen now.
+    if (p.find("gate_panel.png") && p.finishScreen() != Autoplayer::Outcome::Next) {
+        return Autoplayer::Outcome::Failed;
     }
     const engine::Node* replay = p.find("menu.png");
     if (!replay) return Autoplayer::Outcome::Failed;

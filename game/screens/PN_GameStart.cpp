@@ -14,6 +14,7 @@
 #include "game/screens/JWmoxelSprite.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWUtilities.h"
+#include "game/support/ParentalGatePopUp.h"
 
 using namespace engine;
 
@@ -170,6 +171,7 @@ void PN_GameStart::musicCallback(Node*) {
     soundItem_->setSelectedImage(Sprite::create(pictures.selected));
 }
 
-void PN_GameStart::addToScreen() { TRSpread::addToScreen(); }
+// Both lead out of the game: a grown-up says yes first.
+void PN_GameStart::addToScreen() { ParentalGatePopUp::askFor(this, TRSpread::addToScreen); }
 
-void PN_GameStart::openmoxelClick() { TRSpread::openmoxelUrl(); }
+void PN_GameStart::openmoxelClick() { ParentalGatePopUp::askFor(this, TRSpread::openmoxelUrl); }

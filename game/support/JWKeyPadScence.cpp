@@ -6,6 +6,7 @@
 #include "game/screens/SummaryNotePopUp.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWPopLayer.h"
+#include "game/support/ParentalGatePopUp.h"
 
 bool JWKeyPadScence::init() {
     if (!Layer::init()) return false;
@@ -13,7 +14,11 @@ bool JWKeyPadScence::init() {
     return true;
 }
 
-void JWKeyPadScence::keyBackClicked() { TRSpread::showExitConfirmDlg(); }
+void JWKeyPadScence::keyBackClicked() {
+    // Back over the grown-up gate only closes the gate (the gate hears the key after the screen).
+    if (ParentalGatePopUp::current()) return;
+    TRSpread::showExitConfirmDlg();
+}
 
 bool JWGameScene::init() {
     if (!JWKeyPadScence::init()) return false;

@@ -5,7 +5,6 @@
 
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
-#include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_cache.h"
@@ -123,8 +122,7 @@ bool JWUtilities::saveScreenToFile(const std::string& name, const std::vector<No
 }
 
 void JWUtilities::save(Node*) {
-    const int n = UserDefaults::instance().integerForKey("CAKE_PICTURE", 0);
-    const std::string path = (FileUtils::instance().writableFolder() / (convertIntToString(n) + ".png")).string();
+    const std::string path = (FileUtils::instance().writableFolder() / (convertIntToString(TRSharers::pictureNumber()) + ".png")).string();
     TRSharers::saveToAlbumWithFile(path);
 }
 

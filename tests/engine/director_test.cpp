@@ -227,9 +227,9 @@ TEST_F(DirectorTest, BackKeyAndTiltFromTheArrowKeys) {
     inject::keyPress(SDLK_ESCAPE);
     inject::keyDown(SDLK_LEFT);
     layer->readings.clear();
-    frames(6, 1.f / 60);
+    frames(60, 1.f / 60);
     EXPECT_EQ(layer->backs, 1);
-    ASSERT_GE(layer->readings.size(), 5u);
+    ASSERT_GE(layer->readings.size(), 55u);
     EXPECT_DOUBLE_EQ(layer->readings.back().x, -DesktopInput::kKeyTilt);
     inject::keyUp(SDLK_LEFT);
     frames(1, 1.f / 60);
@@ -238,6 +238,58 @@ TEST_F(DirectorTest, BackKeyAndTiltFromTheArrowKeys) {
     layer->readings.clear();
     frames(30, 1.f / 30);
     EXPECT_NEAR(double(layer->readings.size()), 60, 1);
+}
+
+TEST_F(DirectorTest, AHeldArrowKeyTiltsGentlyFirstAndSteeperTheLongerItIsHeld) {
+    auto scene = Probe::make("s");
+    auto layer = InputLayer::make();
+    layer->setAccelerometerEnabled(true);
+    scene->addChild(layer);
+    director.runWithScene(scene);
+    DesktopInput::instance().setSensorDisabled(true);
+    frames(1, 1.f / 60);
+    const double start = DesktopInput::kKeyTiltStart, full = DesktopInput::kKeyTilt;
+
+    // A tap: one reading, about a tenth of a g.
+    inject::keyDown(SDLK_UP);
+    layer->readings.clear();
+    frames(1, 1.f / 60);
+    ASSERT_EQ(layer->readings.size(), 1u);
+    EXPECT_NEAR(layer->readings[0].y, start, 0.005);
+    inject::keyUp(SDLK_UP);
+    frames(1, 1.f / 60);
+    EXPECT_DOUBLE_EQ(layer->readings.back().y, 0);
+
+    // A hold grows steadily, unmoved by the key's own repeats, to the full tilt.
+    inject::keyDown(SDLK_UP);
+    layer->readings.clear();
+    for (int f = 0; f < 60; ++f) {
+        if (f % 10 == 5) {
+            SDL_Event repeat{};
+            repeat.type = SDL_KEYDOWN;
+            repeat.key.keysym.sym = SDLK_UP;
+            repeat.key.state = SDL_PRESSED;
+            repeat.key.repeat = 1;
+            SDL_PushEvent(&repeat);
+        }
+        frames(1, 1.f / 60);
+    }
+    ASSERT_GE(layer->readings.size(), 59u);
+    for (size_t i = 1; i < layer->readings.size(); ++i)
+        ASSERT_GE(layer->readings[i].y, layer->readings[i - 1].y) << "reading " << i;
+    // Still gentle after a fifth of a second, full after the ramp.
+    EXPECT_LT(layer->readings[11].y, start + 0.1 * (full - start));
+    EXPECT_DOUBLE_EQ(layer->readings.back().y, full);
+
+    // Let go and pressed again, it starts gently again.
+    inject::keyUp(SDLK_UP);
+    frames(1, 1.f / 60);
+    inject::keyDown(SDLK_UP);
+    layer->readings.clear();
+    frames(1, 1.f / 60);
+    EXPECT_NEAR(layer->readings.back().y, start, 0.005);
+    inject::keyUp(SDLK_UP);
+    frames(1, 1.f / 60);
 }
 
 TEST_F(DirectorTest, MinimisingGoesToTheBackgroundAndRestoringComesBack) {

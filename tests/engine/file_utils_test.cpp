@@ -67,14 +67,18 @@ TEST_F(FileUtilsTest, ResourceRootIsFoundInOrder) {
         const char* env;                   // relative to dir; nullptr for unset
         const char* expected;              // relative to dir
         bool logs;
+        std::vector<const char*> lookedIn;  // the places named, in order; relative to dir
     };
     const Case cases[] = {
-        {"env wins", {"custom", "bin/res", "share/eyeclinic/res"}, "custom", "custom", false},
-        {"env not a folder", {"bin/res"}, "missing", "bin/res", true},
-        {"next to the executable", {"bin/res", "share/eyeclinic/res"}, nullptr, "bin/res", false},
-        {"install prefix", {"share/eyeclinic/res"}, nullptr, "share/eyeclinic/res", false},
-        {"nothing found", {}, nullptr, "bin/res", true},
-        {"nothing found, env not a folder either", {}, "missing", "bin/res", true},
+        {"env wins", {"custom", "bin/res", "share/eyeclinic/res"}, "custom", "custom", false, {"custom"}},
+        {"env not a folder", {"bin/res"}, "missing", "bin/res", true, {"missing", "bin/res"}},
+        {"next to the executable", {"bin/res", "share/eyeclinic/res"}, nullptr, "bin/res", false, {"bin/res"}},
+        {"install prefix", {"share/eyeclinic/res"}, nullptr, "share/eyeclinic/res", false,
+         {"bin/res", "share/eyeclinic/res"}},
+        // Whoever needs the resources says so: the application will not start.
+        {"nothing found", {}, nullptr, "bin/res", false, {"bin/res", "share/eyeclinic/res"}},
+        {"nothing found, env not a folder either", {}, "missing", "bin/res", false,
+         {"missing", "bin/res", "share/eyeclinic/res"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,10 +88,28 @@ TEST_F(FileUtilsTest, ResourceRootIsFoundInOrder) {
         for (const char* f : c.folders) fs::create_directories(root / f);
         lines.clear();
         const std::string env = c.env ? (root / c.env).string() : std::string();
-        const fs::path found = FileUtils::locateResourceRoot(env, root / "bin");
+        std::string lookedIn;
+        const fs::path found = FileUtils::locateResourceRoot(env, root / "bin", &lookedIn);
         EXPECT_EQ(found.lexically_normal(), (root / c.expected).lexically_normal());
         EXPECT_EQ(lines.size(), c.logs ? 1u : 0u);
+        size_t at = 0;
+        for (const char* place : c.lookedIn) {
+            at = lookedIn.find((root / place).lexically_normal().string(), at);
+            EXPECT_NE(at, std::string::npos) << place << " in " << lookedIn;
+        }
+        EXPECT_NE(lookedIn.find("EYECLINIC_RES"), std::string::npos) << lookedIn;
     }
+}
+
+TEST_F(FileUtilsTest, AResourceFolderHoldsADensityFolder) {
+    fs::create_directories(dir / "empty");
+    writeFile(dir / "files/en.txt", "text");
+    writeFile(dir / "files/2x", "a file, not a folder");
+    fs::create_directories(dir / "cooked/3x");
+    EXPECT_FALSE(FileUtils::holdsResources(dir / "missing"));
+    EXPECT_FALSE(FileUtils::holdsResources(dir / "empty"));
+    EXPECT_FALSE(FileUtils::holdsResources(dir / "files"));
+    EXPECT_TRUE(FileUtils::holdsResources(dir / "cooked"));
 }
 
 TEST_F(FileUtilsTest, ExecutableFolderHoldsTheTestBinary) {
@@ -139,6 +161,22 @@ TEST_F(FileUtilsTest, NamesThatClimbOutOfTheRootAreRefused) {
     // Dots that are not a parent step are ordinary names.
     writeFile(dir / "res/..dots..png", "ok");
     EXPECT_EQ(files.readText("..dots..png"), "ok");
+}
+
+TEST_F(FileUtilsTest, NamesWithANulAreRefused) {
+    // Cut at the NUL, each name would be another file that exists.
+    writeFile(dir / "res/blob.bin", "blob");
+    fs::create_directories(dir / "res/2x");
+    for (const std::string& name : {"blob.bin" + std::string(1, '\0') + ".png", std::string(1, '\0'),
+                                   "2x" + std::string(1, '\0') + "/x"}) {
+        SCOPED_TRACE(name);
+        lines.clear();
+        EXPECT_FALSE(files.readBytes(name));
+        // One line, not also a missing file.
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("NUL"), std::string::npos) << lines[0];
+        EXPECT_FALSE(files.exists(name));
+    }
 }
 
 TEST_F(FileUtilsTest, ReadsWholeFilesByteForByte) {

@@ -89,6 +89,43 @@ TEST_F(ResourceTest, BadPicturesGiveNullAndOneLine) {
     }
 }
 
+TEST_F(ResourceTest, PicturesLargerThanATextureTakesAreRefusedNamed) {
+    // The side limit is the smaller of 8192 and the GL's; llvmpipe takes 16384.
+    struct Case {
+        const char* name;
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"wide.png", 8193, 1, false},
+        {"tall.png", 1, 8193, false},
+        {"widest.png", 8192, 1, true},
+    };
+    TextureCache& cache = TextureCache::instance();
+    for (const bool ahead : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? " decoded ahead" : " decoded when asked for"));
+            cache.removeAll();
+            writePNG(c.name, Image::blank(c.width, c.height, {9, 9, 9, 255}));
+            logLines.clear();
+            if (ahead) {
+                const std::string names[] = {c.name};
+                cache.prefetch(names);
+                while (cache.prefetchDecodesPending() > 0) usleep(1000);
+                cache.uploadPrefetched();
+            }
+            EXPECT_EQ(bool(cache.textureForFile(c.name)), c.loads);
+            if (c.loads) {
+                EXPECT_TRUE(logLines.empty());
+                continue;
+            }
+            ASSERT_EQ(logLines.size(), 1u);
+            EXPECT_NE(logLines[0].find(c.name), std::string::npos) << logLines[0];
+            EXPECT_NE(logLines[0].find("8192"), std::string::npos) << logLines[0];
+        }
+    }
+}
+
 TEST_F(ResourceTest, AtlasFramesAreInPointsOfTheirTexture) {
     writeAtlas("ui/sheet.plist", twoFrames());
     SpriteFrameCache& frames = SpriteFrameCache::instance();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,8 +116,9 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         std::ifstream in(good, std::ios::binary);
         png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    std::filesystem::create_directories(dir / "folder.png");
     struct Case {
-        const char* name;
+        std::string name;
         std::string content;  // empty: no file at all
         const char* fault;
     };
@@ -124,6 +126,11 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         {"missing.png", "", "cannot open"},
         {"text.png", "this is not a picture", "not a readable PNG"},
         {"cut.png", png.substr(0, png.size() / 2), "PNG"},
+        // Reading a folder must not throw, on the worker least of all.
+        {"folder.png", "", "not a file"},
+        {".", "", "not a file"},
+        // Cut at the NUL, the name would be good.png's.
+        {"good.png" + std::string(1, '\0') + "x", "", "NUL"},
     };
     TextureLoader loader;
     std::vector<std::string> paths;
@@ -135,11 +142,92 @@ TEST_F(LoaderTest, BadFilesComeBackAsOneErrorNamingTheFile) {
         std::optional<TextureLoader::Result> r = loader.wait(paths[i]);
         ASSERT_TRUE(r) << cases[i].name;
         EXPECT_FALSE(r->image) << cases[i].name;
-        EXPECT_NE(r->error.find(paths[i]), std::string::npos) << r->error;
+        EXPECT_NE(r->error.find(paths[i].substr(0, paths[i].find('\0'))), std::string::npos) << r->error;
         EXPECT_NE(r->error.find(cases[i].fault), std::string::npos) << r->error;
     }
     // The worker reports through its results only: the log is the caller's.
     EXPECT_TRUE(logLines.empty());
+
+    // The main thread's reader (a lost context reloads through it) says the same in one line.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        logLines.clear();
+        EXPECT_FALSE(Image::loadPNG(paths[i]));
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find(cases[i].fault), std::string::npos) << logLines[0];
+    }
+}
+
+namespace {
+
+void appendChunk(std::string& png, const char* type, const std::string& data) {
+    const uint32_t length = uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(length >> shift);
+    const std::string body = type + data;
+    png += body;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(crc >> shift);
+}
+
+// A PNG of a few dozen bytes whose header says width x height (8-bit RGBA) and whose data is one
+// row's filter byte: all a decoder sizing its buffer from the header needs to see.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    for (const uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header += char(v >> shift);
+    }
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    appendChunk(png, "IHDR", header);
+    const Bytef row[1] = {0};
+    Bytef packed[32];
+    uLongf packedSize = sizeof packed;
+    compress(packed, &packedSize, row, sizeof row);
+    appendChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed), packedSize));
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+}  // namespace
+
+TEST_F(LoaderTest, PicturesTooLargeAreRefusedBeforeTheirPixelsAreMade) {
+    auto pngFile = [this](const std::string& name, int w, int h) {
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(Image::blank(w, h, {1, 2, 3, 255}).savePNG(path, true));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        // 4 GB of pixels, had it been believed.
+        {"claims-32768.png", pngClaiming(32768, 32768), false},
+        {"wide.png", pngFile("wide.png", 8193, 1), false},
+        {"tall.png", pngFile("tall.png", 1, 8193), false},
+        {"widest.png", pngFile("widest.png", 8192, 1), true},
+    };
+    ASSERT_LT(cases[0].bytes.size(), 80u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(c.name, c.bytes);
+        // The worker's decode, then the main thread's.
+        const TextureLoader::Result r = TextureLoader::decodeFile(path);
+        logLines.clear();
+        const std::optional<Image> loaded = Image::loadPNG(path);
+        EXPECT_EQ(bool(r.image), c.loads);
+        EXPECT_EQ(bool(loaded), c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(logLines.empty());
+            continue;
+        }
+        EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("8192"), std::string::npos) << r.error;
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_EQ(logLines[0], r.error);
+    }
 }
 
 TEST_F(LoaderTest, DroppedAndStoppedWorkIsForgotten) {

@@ -9,6 +9,7 @@
 #include "tests/engine/gl_fixture.h"
 
 using namespace engine;
+using namespace std::string_literals;
 
 namespace {
 
@@ -233,6 +234,11 @@ TEST_F(RegionTest, BadIndexLinesAreNamedAndTheirPictureIsReadLoose) {
         {"page outside the folder", "quad.png\t../page.png\t2\t2\t8\t8"},
         {"outside its page", "quad.png\tpage.png\t20\t2\t8\t8"},
         {"missing page", "quad.png\tgone.png\t2\t2\t8\t8"},
+        // Pages that are folders: reading one must not throw.
+        {"the page is the folder itself", "quad.png\t.\t2\t2\t8\t8"},
+        {"a NUL in the page", "quad.png\t\0\t2\t2\t8\t8"s},
+        {"a NUL before the page's name ends", "quad.png\tpage.png\0x\t2\t2\t8\t8"s},
+        {"the page is a folder", "quad.png\tfolder.png\t2\t2\t8\t8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -240,7 +246,7 @@ TEST_F(RegionTest, BadIndexLinesAreNamedAndTheirPictureIsReadLoose) {
         // An index is read once for a resource folder; each case gets a folder of its own.
         std::filesystem::path folder = root / c.label;
         FileUtils::instance().setResourceRoot(folder);
-        std::filesystem::create_directories(folder / "2x");
+        std::filesystem::create_directories(folder / "2x" / "folder.png");
         writeSheet();
         std::filesystem::rename(root / "2x" / "page.png", folder / "2x" / "page.png");
         std::filesystem::remove(root / "2x" / TextureCache::kSheetIndexName);

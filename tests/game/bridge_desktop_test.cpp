@@ -1,6 +1,6 @@
 // The desktop back end: album copies that never overwrite and report failures without raising
-// the counter, the launcher file, the grown-up gate in front of every way out, and programs
-// started with their arguments exactly as given.
+// the counter, the launcher file, mail and link programs that tell the grown-up when they fail,
+// and programs started with their arguments exactly as given.
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -23,7 +23,6 @@
 #include "engine/app/director.h"
 #include "engine/app/main_thread.h"
 #include "game/bridge/DesktopBridge.h"
-#include "game/bridge/ParentalGate.h"
 #include "tests/game/bridge_test_support.h"
 
 namespace fs = std::filesystem;
@@ -95,20 +94,6 @@ private:
     rlimit saved_{};
     sighandler_t previousSignal_;
 };
-
-class GateAnswers {
-public:
-    explicit GateAnswers(ParentalGate::AnswerSource source) : previous_(ParentalGate::setAnswerSource(std::move(source))) {}
-    ~GateAnswers() { ParentalGate::setAnswerSource(std::move(previous_)); }
-
-private:
-    ParentalGate::AnswerSource previous_;
-};
-
-int rightAnswer(const ParentalGate::Question& q) { return q.answer(); }
-int wrongAnswer(const ParentalGate::Question& q) {
-    return *std::find_if(q.choices.begin(), q.choices.end(), [&](int c) { return c != q.answer(); });
-}
 
 class DesktopBridgeTest : public ::testing::Test {
 public:
@@ -286,54 +271,46 @@ TEST_F(DesktopBridgeTest, TheFirstSaveRemovesOnlyCopiesLeftByAClosedGame) {
     EXPECT_EQ(readAll(album / "9-1.png"), pngBytes("picture"));
 }
 
-// --- the gate in front of every way out ------------------------------------------------------
-
-TEST_F(DesktopBridgeTest, MailLinkAndLauncherStayShutWithoutTheRightAnswer) {
-    const ParentalGate::AnswerSource refusals[] = {
-        wrongAnswer,
-        [](const ParentalGate::Question&) { return ParentalGate::kNoAnswer; },
-        // No source at all: the dialog, which has no display here.
-        {},
-    };
-    const fs::path source = picture("screen.png");
-    for (const auto& refusal : refusals) {
-        const GateAnswers gate(refusal);
-        bridge.shareByEmailWithFile(source.string());
-        bridge.openmoxelUrl();
-        bridge.addToScreen();
-        EXPECT_EQ(ChildProcesses::running(), 0u);
-        EXPECT_TRUE(waitForChildren());
-        EXPECT_FALSE(fs::exists(recorder.string() + ".args"));
-        EXPECT_FALSE(fs::exists(launcher()));
-    }
-}
+// --- mail and link ---------------------------------------------------------------------------
 
 TEST_F(DesktopBridgeTest, MailOpensTheComposerWithThePictureAttached) {
-    const GateAnswers gate(rightAnswer);
     const fs::path source = picture("screen shot 'one'.png");
     bridge.shareByEmailWithFile(source.string());
     ASSERT_TRUE(waitForChildren());
     EXPECT_EQ(recorded(), "--attach\n" + source.string() + "\n");
 }
 
-TEST_F(DesktopBridgeTest, WithoutAWorkingMailProgramThePlayerIsToldWhereThePictureIs) {
-    const GateAnswers gate(rightAnswer);
-    const fs::path failing = dir / "failing-mail";
+// A program that cannot start and one that gives up: either way one line (and, on a display, a
+// dialog) tells the grown-up what to do by hand.
+TEST_F(DesktopBridgeTest, WithoutAWorkingMailProgramOrBrowserTheGrownUpIsToldWhatToDo) {
+    const fs::path failing = dir / "failing-program";
     writeFile(failing, "#!/bin/sh\nexit 3\n");
     fs::permissions(failing, fs::perms::owner_all);
     const fs::path source = picture("screen.png");
-    for (const fs::path& program : {dir / "no-such-mail-program", failing}) {
-        bridge.setMailProgram(program.string());
-        LogCapture log;
-        bridge.shareByEmailWithFile(source.string());
-        ASSERT_TRUE(waitForChildren());
-        ASSERT_EQ(log.lines.size(), 1u) << program;
-        EXPECT_NE(log.lines[0].find(source.string()), std::string::npos) << log.lines[0];
+    const struct {
+        const char* what;
+        std::function<void(const std::string& program)> use;
+        std::function<void()> ask;
+        std::string mentions;
+    } cases[] = {
+        {"mail", [&](const std::string& p) { bridge.setMailProgram(p); }, [&] { bridge.shareByEmailWithFile(source.string()); },
+         source.string()},
+        {"link", [&](const std::string& p) { bridge.setBrowserProgram(p); }, [&] { bridge.openmoxelUrl(); },
+         DesktopBridge::kMakerUrl},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& program : {dir / "no-such-program", failing}) {
+            c.use(program.string());
+            LogCapture log;
+            c.ask();
+            ASSERT_TRUE(waitForChildren());
+            ASSERT_EQ(log.lines.size(), 1u) << c.what << " " << program;
+            EXPECT_NE(log.lines[0].find(c.mentions), std::string::npos) << log.lines[0];
+        }
     }
 }
 
 TEST_F(DesktopBridgeTest, TheLinkOpensInTheBrowser) {
-    const GateAnswers gate(rightAnswer);
     bridge.openmoxelUrl();
     ASSERT_TRUE(waitForChildren());
     EXPECT_EQ(recorded(), std::string(DesktopBridge::kMakerUrl) + "\n");
@@ -342,7 +319,6 @@ TEST_F(DesktopBridgeTest, TheLinkOpensInTheBrowser) {
 // --- launcher ---------------------------------------------------------------------------------
 
 TEST_F(DesktopBridgeTest, TheLauncherStartsTheRunningGame) {
-    const GateAnswers gate(rightAnswer);
     bridge.addToScreen();
     EXPECT_EQ(readAll(launcher()),
               "[Desktop Entry]\n"
@@ -423,35 +399,6 @@ TEST(DesktopDialogs, WithoutADisplayLeavingIsNotConfirmedAndTheGameStays) {
     bridge.hideLoadingIndicator();
     EXPECT_FALSE(engine::Director::instance().quitRequested());
     EXPECT_EQ(log.lines.size(), 1u);
-}
-
-// --- the gate's question ----------------------------------------------------------------------
-
-TEST(ParentalGateTest, TheQuestionIsASumOfFiveToNineWithTheAnswerAmongThreeChoices) {
-    for (int i = 0; i < 500; ++i) {
-        const auto q = ParentalGate::makeQuestion();
-        EXPECT_TRUE(q.first >= 5 && q.first <= 9 && q.second >= 5 && q.second <= 9) << q.first << "+" << q.second;
-        const std::set<int> distinct(q.choices.begin(), q.choices.end());
-        EXPECT_EQ(distinct.size(), 3u);
-        EXPECT_EQ(std::count(q.choices.begin(), q.choices.end(), q.answer()), 1);
-    }
-}
-
-TEST(ParentalGateTest, OnlyTheRightAnswerOpens) {
-    const struct {
-        const char* what;
-        ParentalGate::AnswerSource source;
-        bool opens;
-    } cases[] = {
-        {"right answer", rightAnswer, true},
-        {"wrong answer", wrongAnswer, false},
-        {"dismissed", [](const ParentalGate::Question&) { return ParentalGate::kNoAnswer; }, false},
-        {"no display to ask on", {}, false},
-    };
-    for (const auto& c : cases) {
-        const GateAnswers gate(c.source);
-        for (int i = 0; i < 20; ++i) EXPECT_EQ(ParentalGate::ask(), c.opens) << c.what;
-    }
 }
 
 }  // namespace

@@ -220,6 +220,28 @@ TEST_F(CleanEyeTest, PressingAndReleasingKeepsTheCount) {
     EXPECT_EQ(game->progressBar()->getProgressPercent(), 0);
 }
 
+TEST_F(CleanEyeTest, TheSecondBottleTakenAtOnceKeepsTheGaugeShown) {
+    start(1);
+    dock(true, true);
+    const Vec2 at = centreOf(bottle(true));
+    press(at);
+    while (game->leftBottleState() != 2) frames(1);
+    release(at);
+    // The second bottle is picked up before the first one's gauge has gone (0.6 s, then 0.3 s).
+    dock(false, false);
+    ASSERT_EQ(game->rightBottleState(), 1);
+    seconds(1);
+    const Vec2 shown{0.92f * 320, 240};
+    EXPECT_EQ(game->progressFrame()->position(), shown);
+    EXPECT_EQ(game->progressBar()->getProgressPercent(), 0);
+    const Vec2 right = centreOf(bottle(false));
+    press(right);
+    seconds(2);
+    EXPECT_EQ(game->progressFrame()->position(), shown);
+    EXPECT_GT(game->progressBar()->getProgressPercent(), 0.3f);
+    release(right);
+}
+
 TEST_F(CleanEyeTest, HintAppearsOnlyWhenNotPressedFirst) {
     start(1);
     dock(true, true);

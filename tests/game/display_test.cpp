@@ -1,13 +1,18 @@
 // The result display: which glasses it shows, the saved and mailed picture, the album numbers,
 // the stars, the drawing board's hand-over, replay and the scripted player's move.
 #include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
 #include <chrono>
 #include <thread>
 
 #include "engine/app/user_defaults.h"
+#include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/image_saver.h"
 #include "engine/scene/sprite.h"
+#include "engine/ui/control_button.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/bridge/TRBridge.h"
@@ -15,6 +20,7 @@
 #include "game/screens/DisplayScene.h"
 #include "game/support/JWUtilities.h"
 #include "game_fixture.h"
+#include "gate_support.h"
 
 using namespace engine;
 
@@ -172,6 +178,42 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
     EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
 }
 
+// A hand-edited settings file: a counter outside 0..10^9 restarts from the first free name (one
+// log line), so it never runs past the largest int into negative names and nothing is replaced.
+TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    for (const char* taken : {"0.png", "1.png", "3.png"}) std::ofstream(writable / taken) << "an earlier picture";
+    constexpr int kFirstFree = 2;
+    const struct {
+        const char* what;
+        std::optional<int> stored;
+        int named;
+    } cases[] = {
+        {"absent", std::nullopt, 0},
+        {"0", 0, 0},
+        {"7", 7, 7},
+        {"the largest kept", TRSharers::kMaxPictureNumber, TRSharers::kMaxPictureNumber},
+        {"past the largest kept", TRSharers::kMaxPictureNumber + 1, kFirstFree},
+        {"the largest int", std::numeric_limits<int>::max(), kFirstFree},
+        {"the smallest int", std::numeric_limits<int>::min(), kFirstFree},
+        {"negative", -5, kFirstFree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& defaults = UserDefaults::instance();
+        if (c.stored) defaults.setIntegerForKey("CAKE_PICTURE", *c.stored);
+        else defaults.removeKey("CAKE_PICTURE");
+        std::vector<std::string> log;
+        const LogSink previous = setLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
+        EXPECT_EQ(d->getPicturePath(), std::to_string(c.named) + ".png");
+        TRSharers::pictureDidSave(1);
+        setLogSink(previous);
+        EXPECT_EQ(defaults.integerForKey("CAKE_PICTURE"), c.named + 1);
+        EXPECT_EQ(log.size(), c.named == kFirstFree ? 1u : 0u);
+    }
+}
+
 TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLoseIt) {
     ASSERT_TRUE(showResult());
     const auto albumCalls = [&] {
@@ -204,19 +246,63 @@ TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {
     DisplayScene* d = showResult();
     ASSERT_TRUE(d);
     const auto mailed = writable / "screen.png";
+    Autoplayer grownUp({});
+    // Mail leads out of the game: no picture and no mail until a grown-up answers the gate.
     press("mail.png");
+    saved();
+    EXPECT_EQ(bridge->calls.back(), "loadChartBoost");
+    EXPECT_FALSE(std::filesystem::exists(mailed));
+    ASSERT_TRUE(answerGateRightly(grownUp));
     saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto first = Image::loadPNG(mailed.string());
     ASSERT_TRUE(first);
     face->setPosition(0, -200);
     press("mail.png");
+    ASSERT_TRUE(answerGateRightly(grownUp));
     saved();
     EXPECT_EQ(bridge->calls.back(), "shareByEmailWithFile " + mailed.string());
     const auto second = Image::loadPNG(mailed.string());
     ASSERT_TRUE(second);
     EXPECT_GT(differingPixels(*first, *second, 0, 0, 640, 960), 1000) << "the second mail shows the moved face";
     EXPECT_FALSE(std::filesystem::exists(writable / "0.png")) << "mailing adds nothing to the album";
+}
+
+// Every way out of the game on this screen waits for a grown-up; the album does not.
+TEST_F(DisplayTest, MailTheLinkAndTheLauncherWaitForAGrownUp) {
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    Autoplayer grownUp({});
+    grownUp.wait(1.5f);  // the badge has popped up
+    const Node* badge = nullptr;
+    for (const auto& c : d->drawLayer()->children()) {
+        if (dynamic_cast<const ControlButton*>(c.get())) badge = c.get();
+    }
+    ASSERT_TRUE(badge);
+    const struct {
+        const char* what;
+        const Node* button;
+        std::string call;
+    } cases[] = {
+        {"mail", grownUp.find("mail.png"), "shareByEmailWithFile " + (writable / "screen.png").string()},
+        {"badge", badge, "openmoxelUrl"},
+        {"home screen", grownUp.find("add_2_screen.png"), "addToScreen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.button);
+        const size_t before = bridge->calls.size();
+        tap(Autoplayer::centreOf(c.button));
+        ASSERT_TRUE(ParentalGatePopUp::current());
+        grownUp.wait(1);
+        EXPECT_EQ(bridge->calls.size(), before);
+        ASSERT_TRUE(answerGateRightly(grownUp));
+        saved();
+        ASSERT_EQ(bridge->calls.size(), before + 1);
+        EXPECT_EQ(bridge->calls.back(), c.call);
+    }
+    press("photo.png");
+    EXPECT_FALSE(ParentalGatePopUp::current()) << "saving to the album stays in the game";
 }
 
 TEST_F(DisplayTest, FiveStarsTwinkleForAsLongAsTheScreenLives) {
@@ -303,8 +389,9 @@ TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
     EXPECT_TRUE(face->parent());
 }
 
-TEST_F(DisplayTest, TheScriptedPlayerSavesMailsAndPlaysAgain) {
+TEST_F(DisplayTest, TheScriptedPlayerSavesMailsThroughTheGateAndPlaysAgain) {
     registerDisplaySceneMove();
+    registerParentalGatePopUpMove();
     ASSERT_TRUE(showResult());
     Autoplayer player({});
     EXPECT_TRUE(player.play());

@@ -202,6 +202,36 @@ TEST_F(InstrumentTest, ThePartsChangeInOneFrameRightRemovedFirst) {
     EXPECT_EQ(GameSharedService::getGameInstance()->instrumentCheckResult, GameSharedService::kNotPlayed);
 }
 
+TEST_F(InstrumentTest, AKnobSwitchedOffWhileHeldReleasesItsPush) {
+    start(1);
+    const float R = game->leverRange();
+    // The lever is held pushed to the right as the right part reaches the eyeball.
+    push({0.8f * R, 0});
+    game->rightLensPart()->setPosition(eyeballInPlay(false) - Vec2{1, 0});
+    frames(1);
+    ASSERT_TRUE(checking());
+    seconds(0.87f);
+    ASSERT_FALSE(game->leverKnob()->isTouchEnabled());
+    // The finger lifts while the parts change and the knob is off.
+    letGo();
+    seconds(0.4f);
+    ASSERT_TRUE(game->isLeftPhase());
+    ASSERT_TRUE(game->leverKnob()->isTouchEnabled());
+    EXPECT_NEAR(game->knobOffset().length(), 0, 1e-3);
+    EXPECT_FALSE(game->isScheduled(&InstrumentCheckScene::soundJiXieBiSchedule));
+    const Vec2 left = game->leftLensPart()->position();
+    frames(30);
+    EXPECT_EQ(game->leftLensPart()->position(), left);
+
+    // The next drag steers and ends as usual.
+    push({0.8f * R, 0});
+    EXPECT_TRUE(game->isScheduled(&InstrumentCheckScene::soundJiXieBiSchedule));
+    frames(10);
+    EXPECT_GT(game->leftLensPart()->position().x, left.x);
+    letGo();
+    EXPECT_FALSE(game->isScheduled(&InstrumentCheckScene::soundJiXieBiSchedule));
+}
+
 TEST_F(InstrumentTest, BothEyesCheckedWriteTheStepAndResultZero) {
     struct Case {
         int patient;

@@ -16,7 +16,8 @@ Vec2 centreOf(const Node* n) {
 
 class MyopiaTest : public GameTest {
 protected:
-    void start(int patient, long seed = 7) {
+    // `settle`: how long the buttons slide in and the first hand rises before the test goes on.
+    void start(int patient, long seed = 7, float settle = 0.6f) {
         srand48(seed);
         GameSharedService::getGameInstance()->patientId = patient;
         RefPtr<Scene> scene = CheckMyopiaScene::scene();
@@ -25,8 +26,7 @@ protected:
         }
         ASSERT_TRUE(game);
         director().replaceScene(scene);
-        // The buttons slide in and the first hand rises.
-        seconds(0.6f);
+        seconds(settle);
     }
     Node* button(int n) const { return game->numberMenu()->childByTag(CheckMyopiaScene::kNumberTag + n); }
     // Taps button n and lets the hand leave, the mark fade and the next hand rise.
@@ -89,6 +89,31 @@ TEST_F(MyopiaTest, ASecondTapWhileTheHandLeavesDoesNothing) {
     EXPECT_EQ(game->turnCount(), 2);
     answerTurn(true);
     EXPECT_EQ(game->rightCount(), 2);
+}
+
+TEST_F(MyopiaTest, AnAnswerWhileTheHandRisesIsTheTurnsOnlyAnswer) {
+    // The buttons are in after 0.3 s; the first hand is still rising until 0.5 s.
+    start(1, 7, 0.35f);
+    const int shown = game->currentNumber();
+    tap(centreOf(button(shown)));
+    EXPECT_EQ(game->rightCount(), 1);
+    // Past the moment the hand would have arrived, the buttons stay off.
+    seconds(0.2f);
+    tap(centreOf(button(shown)));
+    tap(centreOf(button(shown % 5 + 1)));
+    EXPECT_EQ(game->rightCount(), 1);
+    EXPECT_EQ(game->turnCount(), 1);
+    seconds(1.1f);
+    for (int turn = 2; turn <= CheckMyopiaScene::kTurns; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        ASSERT_EQ(game->turnCount(), turn);
+        // No mark is left from an earlier turn.
+        for (int n = 1; n <= CheckMyopiaScene::kTurns; ++n)
+            EXPECT_FALSE(button(n)->childByTag(CheckMyopiaScene::kMarkTag)) << "button " << n;
+        answerTurn(true);
+    }
+    EXPECT_EQ(game->rightCount(), CheckMyopiaScene::kTurns);
+    EXPECT_EQ(GameSharedService::getGameInstance()->myopiaCheckResult, 3);
 }
 
 TEST_F(MyopiaTest, TheGaugeShowsTheTurnsAnswered) {

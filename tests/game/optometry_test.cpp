@@ -1,6 +1,7 @@
 // The tilt test with the desktop's emulated tilt (and its arrow keys) on the virtual clock: the
 // start, the eye boxes, no success by itself, the pause between the eyes, the steps, the key hint.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app/desktop_input.h"
 #include "game/exams/OptometryScene.h"
@@ -198,6 +199,73 @@ TEST_F(OptometryTest, WithoutASensorTheArrowKeysAreShownUntilTheAimMoves) {
     ASSERT_TRUE(steerOnto(true));
     seconds(4.2f);
     EXPECT_FALSE(game->tiltKeysHint());
+}
+
+TEST_F(OptometryTest, ThePatientsWithTheSmallestWindowsAreHitWithAPressOfAFewTenthsOfASecond) {
+    // Patients 1 and 2 have the smallest hit windows: about 3 points either side.
+    struct Case {
+        int patient;
+        const char* tolerance;
+    };
+    for (const Case c : {Case{1, "brn_nv_eyeb_right.png"}, Case{2, "hr_nv_eyeb_right.png"}}) {
+        SCOPED_TRACE("patient " + std::to_string(c.patient));
+        const float window = 0.1f * TextureCache::instance().textureForFile(c.tolerance)->size().width;
+        start(c.patient);
+        touchToStart();
+        Sprite* aim = game->leftAim();
+        const Vec2 from = aim->position();
+        // The presses of the right arrow key, 100 to 300 ms long, that bring the left aim from
+        // where it starts over the eyeball horizontally.
+        std::vector<int> landing;
+        for (int held = 6; held <= 18; ++held) {
+            aim->setPosition(from);
+            frames(1);
+            inject::keyDown(SDLK_RIGHT);
+            frames(held);
+            inject::keyUp(SDLK_RIGHT);
+            frames(1);
+            if (float(int(std::fabs(eyeballOnFace(true).x - game->aimPoint().x))) <= window) landing.push_back(held);
+        }
+        // A player has several frames to spare, not one.
+        ASSERT_GE(landing.size(), 4u);
+        EXPECT_EQ(landing.back() - landing.front() + 1, int(landing.size()));
+
+        // Over it horizontally, holding the down key finds the eyeball.
+        aim->setPosition(from);
+        frames(1);
+        inject::keyDown(SDLK_RIGHT);
+        frames(landing[landing.size() / 2]);
+        inject::keyUp(SDLK_RIGHT);
+        frames(1);
+        inject::keyDown(SDLK_DOWN);
+        for (int f = 0; f < 90 && game->isLeftPhaseActive(); ++f) frames(1);
+        inject::keyUp(SDLK_DOWN);
+        frames(1);
+        EXPECT_FALSE(game->isLeftPhaseActive());
+        director().shutdown();
+        startDirector(320, 480);
+        DesktopInput::instance().setSensorDisabled(true);
+    }
+}
+
+TEST_F(OptometryTest, AHeldArrowKeyStartsAtAboutAPointAReadingAndCrossesTheEyeQuickly) {
+    start(1);
+    touchToStart();
+    Sprite* aim = game->leftAim();
+    // The left aim starts at the top of its box; each reading of a tap moves it about a point.
+    const float top = aim->position().y;
+    inject::keyDown(SDLK_DOWN);
+    frames(1);
+    EXPECT_NEAR(top - aim->position().y, 0.1f * 9.81f, 0.05f);
+    frames(1);
+    EXPECT_NEAR(top - aim->position().y, 2 * 0.1f * 9.81f, 0.1f);
+    // Held, it reaches the bottom of the box (40 points lower) within 0.6 s.
+    const Vec2 origin = game->face()->leftEye()->position();
+    const float bottom = origin.y + 0.5f * aim->contentSize().height;
+    frames(34);
+    inject::keyUp(SDLK_DOWN);
+    frames(1);
+    EXPECT_FLOAT_EQ(aim->position().y, bottom);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/screens/PN_SelectBaby.h"
 #include "game/support/JWUtilities.h"
 #include "game_fixture.h"
+#include "gate_support.h"
 
 using namespace engine;
 
@@ -221,10 +222,19 @@ TEST_F(TitleTest, ButtonsAndBack) {
     player.tap(badgeAt);
     EXPECT_TRUE(bridge->calls.empty());
     player.wait(1.5f);
+    // Both lead out of the game: nothing happens before a grown-up answers the gate.
     player.tap(badgeAt);
+    EXPECT_TRUE(bridge->calls.empty());
+    ASSERT_TRUE(answerGateRightly(player));
     Node* home = player.find("add_2_screen.png");
     ASSERT_TRUE(home);
     player.tap(home);
+    ASSERT_TRUE(tapGateKey(player, ParentalGatePopUp::kCloseTag));
+    player.tap(home);
+    player.back();  // closes the gate, and only the gate
+    EXPECT_EQ(bridge->calls, (std::vector<std::string>{"openmoxelUrl"}));
+    player.tap(home);
+    ASSERT_TRUE(answerGateRightly(player));
     player.back();
     EXPECT_EQ(bridge->calls, (std::vector<std::string>{"openmoxelUrl", "addToScreen", "showExitConfirmDlg"}));
     EXPECT_EQ(director().runningScene(), title->parent());

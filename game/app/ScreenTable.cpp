@@ -50,7 +50,11 @@ constexpr const char* kInstrumentCheck[] = {"bg1.png",     "{face}",     "table.
 constexpr const char* kNumberCheck[] = {"bg1.png", "{face}",          "table.png",        "jindu.png", "jindu-1.png",
                                         "dh.png",  "cc.png",          "sm-{0..9}.png",    "shuzi{0..9}.png",
                                         "shuzi_{0..9}.png"};
-constexpr const char* kFruitCheck[] = {"bg1.png", "{face}", "table.png", "jindu.png", "jindu-1.png", "dh.png", "cc.png"};
+constexpr const char* kFruitCheck[] = {"bg1.png",          "{face}",         "table.png",      "jindu.png",
+                                       "jindu-1.png",      "dh.png",         "cc.png",         "green_{1..5}.png",
+                                       "orange_{1..3}.png", "purple.png",    "red_{1..4}.png", "yellow_{1..4}.png",
+                                       "tip_green.png",    "tip_orange.png", "tip_purple.png", "tip_red.png",
+                                       "tip_yellow.png"};
 constexpr const char* kMachineCheck[] = {"bg1.png",         "{face}",           "table.png",     "kuang.png",
                                          "yanjingzhedang.png", "jingpian.png",   "jinshibiao{1..2}.png",
                                          "jinshijiancha.png", "jinshijiancha1.png"};

@@ -22,8 +22,8 @@ constexpr float kCardTime = 0.5f;
 constexpr float kMarkTime = 0.5f;
 constexpr float kLeaveTime = 0.5f;
 constexpr float kButtonGap = 5;
-// A fruit whose picture is missing still gets a button of about a fruit's size to tap.
-constexpr Size kBlankFruit{80, 80};
+// A fruit whose picture is missing still gets a button of a fruit's size to tap.
+constexpr Size kBlankFruit{96, 96};
 
 struct Colour {
     const char* name;

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/render/texture_cache.h"
 #include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
-#include "game/exams/FruitCheckScene.h"
 #include "game_fixture.h"
 
 using namespace engine;
@@ -22,8 +20,6 @@ TEST_F(GameTest, ThePatientsOfTheFruitCheckPlayItAndTheMachineToTheirNotes) {
         int fruitStep, fruitGrade, machineStep;
     };
     registerAutoplayMoves();
-    // The player reads the asked colour from the card; without the card's art it cannot.
-    const bool cardsDrawn = TextureCache::instance().hasPicture(FruitCheckScene::cardPicture(1));
     for (const Case c : {Case{2, 3, GameSharedService::kNotPlayed, 1, 4, 2, 5}, Case{3, 5, 3, 0, 6, 3, 7},
                          Case{4, 5, 2, 2, 6, 1, 7}}) {
         SCOPED_TRACE("patient " + std::to_string(c.patient));
@@ -60,9 +56,7 @@ TEST_F(GameTest, ThePatientsOfTheFruitCheckPlayItAndTheMachineToTheirNotes) {
                           step, c.patient, fruit, c.numberGrade);
             return out.find(line);
         };
-        const int fruitGrade = cardsDrawn ? c.fruitGrade : game->fruitCheckResult;
-        EXPECT_GE(fruitGrade, 1);
-        EXPECT_LE(fruitGrade, 3);
+        const int fruitGrade = c.fruitGrade;
         const size_t fruit = out.find("reached FruitCheckScene\n");
         const size_t fruitNote = stateLine(c.fruitStep, fruitGrade);
         const size_t machine = out.find("reached MachineCheckScene\n");

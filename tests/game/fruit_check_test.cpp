@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/ui/menu.h"
+#include "game/app/ScreenTable.h"
 #include "game/exams/FruitCheckScene.h"
 #include "game/screens/SummaryNotePopUp.h"
 #include "game/support/JWPopLayer.h"
@@ -27,13 +28,6 @@ bool shows(const Node* n, const std::string& picture) {
     return source.size() > picture.size() &&
            source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
            source[source.size() - picture.size() - 1] == '/';
-}
-
-// Shows `picture`, or nothing where the art does not have it.
-bool showsOrBlank(const Node* n, const std::string& picture) {
-    if (TextureCache::instance().hasPicture(picture)) return shows(n, picture);
-    const auto* s = dynamic_cast<const Sprite*>(n);
-    return s && !s->texture();
 }
 
 // The marks on a button: the sprites added over its three pictures.
@@ -126,6 +120,34 @@ TEST_F(FruitCheckTest, FruitAndCardPicturesFollowTheColourTable) {
     for (int id = 1; id <= 17; ++id) EXPECT_EQ(FruitCheckScene::colourOfFruit(id), colours[id - 1]) << id;
 }
 
+TEST_F(FruitCheckTest, AFruitWithoutItsPictureIsABlankButtonThatStillAnswers) {
+    struct Target : Node {
+        void tapped(Node* sender) { taps.push_back(sender); }
+        std::vector<Node*> taps;
+    };
+    RefPtr<Target> target(new Target());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(FruitMenuItemImage::createLockItem("no_such_fruit.png", "no_such_fruit.png", "no_such_fruit.png",
+                                                    target.get(), &Target::tapped));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no_such_fruit.png"), std::string::npos) << log;
+
+    RefPtr<FruitMenuItemImage> blank =
+        FruitMenuItemImage::createBlank({96, 96}, FruitMenuItemImage::weakAction(target.get(), &Target::tapped));
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->contentSize(), (Size{96, 96}));
+    EXPECT_EQ(blank->colour, 0);
+    EXPECT_EQ(blank->fruitId, 0);
+    blank->setPosition(160, 240);
+    RefPtr<Scene> stage = Scene::create();
+    stage->addChild(Menu::create({blank}));
+    director().runWithScene(stage);
+    frames(1);
+    tap({160, 240});
+    ASSERT_EQ(target->taps.size(), 1u);
+    EXPECT_EQ(target->taps.front(), blank.get());
+}
+
 TEST_F(FruitCheckTest, BuildsTheTableGaugeFruitsAndCard) {
     start(1);
     EXPECT_EQ(game->faceLayer()->zOrder(), 1);
@@ -151,7 +173,7 @@ TEST_F(FruitCheckTest, BuildsTheTableGaugeFruitsAndCard) {
     EXPECT_EQ(game->playLayer()->childByTag(FruitCheckScene::kCardTag), card);
     EXPECT_EQ(card->zOrder(), -1);
     EXPECT_GT(card->position().x, 160);
-    EXPECT_TRUE(showsOrBlank(card, FruitCheckScene::cardPicture(game->askedColours().back())));
+    EXPECT_TRUE(shows(card, FruitCheckScene::cardPicture(game->askedColours().back())));
     // The fruits come in disabled from the right and are tappable after 0.3 s.
     ASSERT_TRUE(game->fruitMenu());
     EXPECT_FALSE(game->fruitMenu()->isEnabled());
@@ -168,11 +190,7 @@ TEST_F(FruitCheckTest, BuildsTheTableGaugeFruitsAndCard) {
         EXPECT_EQ(b->tag(), FruitCheckScene::kButtonTagBase + b->colour);
         EXPECT_EQ(FruitCheckScene::colourOfFruit(b->fruitId), b->colour);
         const std::string picture = FruitCheckScene::fruitPicture(b->fruitId);
-        for (Node* image : {b->normalImage(), b->selectedImage(), b->disabledImage()}) {
-            if (image || TextureCache::instance().hasPicture(picture)) {
-                EXPECT_TRUE(showsOrBlank(image, picture));
-            }
-        }
+        for (Node* image : {b->normalImage(), b->selectedImage(), b->disabledImage()}) EXPECT_TRUE(shows(image, picture));
         EXPECT_GT(b->contentSize().width, 0);
         EXPECT_GE(centreOf(b).x - b->contentSize().width / 2, 0);
         EXPECT_LE(centreOf(b).x + b->contentSize().width / 2, 320);
@@ -251,13 +269,13 @@ TEST_F(FruitCheckTest, OneAnswerPerTurnWithItsMarkAndFace) {
     EXPECT_FALSE(game->fruitMenu()->isEnabled());
     EXPECT_FALSE(wrong->isEnabled());
     ASSERT_EQ(marks(wrong).size(), 1u);
-    EXPECT_TRUE(showsOrBlank(marks(wrong).front(), "cc.png"));
+    EXPECT_TRUE(shows(marks(wrong).front(), "cc.png"));
     EXPECT_EQ(marks(wrong).front()->position(), (Vec2{wrong->contentSize().width * 0.5f, wrong->contentSize().height * 0.8f}));
     // The tapped fruit shows its disabled picture, the same fruit.
-    if (wrong->disabledImage()) {
-        EXPECT_TRUE(wrong->disabledImage()->isVisible());
-        EXPECT_TRUE(showsOrBlank(wrong->disabledImage(), FruitCheckScene::fruitPicture(wrong->fruitId)));
-    }
+    ASSERT_TRUE(wrong->disabledImage());
+    EXPECT_TRUE(wrong->disabledImage()->isVisible());
+    EXPECT_FALSE(wrong->normalImage()->isVisible());
+    EXPECT_TRUE(shows(wrong->disabledImage(), FruitCheckScene::fruitPicture(wrong->fruitId)));
     EXPECT_TRUE(shows(game->face()->mouth(), "hr_nv_mouth_3.png"));
     EXPECT_FLOAT_EQ(game->progressBar()->getProgressPercent(), 0.25f);
     // A second tap, on the right fruit, changes nothing.
@@ -287,7 +305,7 @@ TEST_F(FruitCheckTest, OneAnswerPerTurnWithItsMarkAndFace) {
     tap(centreOf(right));
     EXPECT_EQ(game->rightCount(), 1);
     ASSERT_EQ(marks(right).size(), 1u);
-    EXPECT_TRUE(showsOrBlank(marks(right).front(), "dh.png"));
+    EXPECT_TRUE(shows(marks(right).front(), "dh.png"));
     seconds(0.7f);
     EXPECT_TRUE(shows(game->face()->mouth(), "hr_nv_mouth_2.png") || !game->face()->isBusy());
     tap(centreOf(right));
@@ -385,4 +403,31 @@ TEST_F(FruitCheckTest, ButtonsAndTimersOutlivingTheSceneAreHarmless) {
     frames(2);
     EXPECT_TRUE(marks(kept.get()).empty());
     EXPECT_EQ(GameSharedService::getGameInstance()->stepIndex, 1);
+}
+
+TEST_F(FruitCheckTest, LoadsOnlyPicturesItsScreenLists) {
+    for (int patient : {2, 3}) {
+        SCOPED_TRACE("patient " + std::to_string(patient));
+        GameSharedService::getGameInstance()->patientId = patient;
+        std::vector<std::string> loaded;
+        TextureCache::instance().setLoadObserver([&](std::string_view name, TextureLoad) { loaded.emplace_back(name); });
+        RefPtr<Scene> scene = ScreenTable::sceneFor(GameScreen::FruitCheck);
+        ASSERT_TRUE(scene);
+        for (const auto& child : scene->children()) {
+            if (auto* layer = dynamic_cast<FruitCheckScene*>(child.get())) game = layer;
+        }
+        director().replaceScene(scene);
+        frames(1);
+        // Every turn, right and wrong answers (both marks), to the note.
+        for (int turn = 0; turn < FruitCheckScene::kTurns; ++turn) answer(turn % 2 == 0);
+        seconds(2);
+        ASSERT_TRUE(note());
+        TextureCache::instance().setLoadObserver(nullptr);
+        std::vector<std::string> listed = ScreenTable::picturesOf(GameScreen::FruitCheck, patient);
+        for (std::string& n : ScreenTable::notePictures()) listed.push_back(std::move(n));
+        for (const std::string& name : loaded) {
+            EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name << " is loaded but not listed";
+        }
+        EXPECT_GE(loaded.size(), 12u);
+    }
 }

@@ -48,10 +48,7 @@ bool CheckMyopiaScene::init() {
     initMenu();
     initHandTip();
 
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     return true;
 }
 

@@ -72,6 +72,13 @@ void ExamScene::addGauge(Node* parent, Vec2 at, int z) {
     }
 }
 
+void ExamScene::startWatchingTouches() {
+    face_->updateEyeReferences();
+    face_->armFirstBlink();
+    setTouchMode(TouchMode::AllAtOnce);
+    setTouchEnabled(true);
+}
+
 void ExamScene::followTouch(const std::vector<Touch*>& touches) {
     if (touches.empty() || !face_) return;
     face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);

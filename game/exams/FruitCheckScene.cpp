@@ -89,10 +89,7 @@ bool FruitCheckScene::init() {
     topLayer_ = addRegionLayer(Pin::LeftTop, 3);
     initFace(true);
     initMenuandTool();
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     return true;
 }
 

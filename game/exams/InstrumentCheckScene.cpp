@@ -77,10 +77,7 @@ bool InstrumentCheckScene::init() {
     lensHitFactor_ = lensHitFactorOf(face_->patientId());
     initMenuandTool();
 
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     schedule(&InstrumentCheckScene::updateJingZiPosition, 0);
     return true;
 }

@@ -33,19 +33,12 @@ int askedColour(const Autoplayer& p) {
 
 // The card and the three fruits have stopped moving, inside the screen.
 bool settled(Autoplayer& p) {
-    Node* card = p.findByTag(Fruit::kCardTag);
-    if (!card || fruits(p).size() != size_t(Fruit::kFruitsPerTurn)) return false;
-    const Vec2 cardBefore = Autoplayer::centreOf(card);
-    std::vector<Vec2> before;
-    for (Node* f : fruits(p)) before.push_back(Autoplayer::centreOf(f));
-    p.wait(1.f / 30);
-    const std::vector<Node*> after = fruits(p);
-    if (after.size() != before.size() || Autoplayer::centreOf(card).distance(cardBefore) > 0.01f) return false;
-    for (size_t i = 0; i < after.size(); ++i) {
-        const Vec2 c = Autoplayer::centreOf(after[i]);
-        if (c.distance(before[i]) > 0.01f || c.x < 0 || c.x > 320) return false;
-    }
-    return true;
+    return cameToRest(p, [&p] {
+        std::vector<Node*> pieces = fruits(p);
+        if (pieces.size() != size_t(Fruit::kFruitsPerTurn)) return std::vector<Node*>();
+        if (Node* card = p.findByTag(Fruit::kCardTag)) pieces.push_back(card);
+        return pieces;
+    });
 }
 
 Outcome playTurn(Autoplayer& p, bool answerWrong) {
@@ -72,16 +65,5 @@ void registerFruitCheckSceneMove() {
                          [](const Autoplayer& p) {
                              return !p.find("book.png") && p.findByTag(Fruit::kCardTag) && !fruits(p).empty();
                          },
-                         [](Autoplayer& p) {
-                             // The whole check in one go, to keep count of the answers given.
-                             int wrongLeft = p.options().wrongAnswers;
-                             // Turns someone else answered leave fewer: the note opening ends it.
-                             auto noteOpen = [&p] { return p.find("book.png") != nullptr; };
-                             for (int turn = 0; turn < Fruit::kTurns && !noteOpen(); ++turn) {
-                                 if (playTurn(p, wrongLeft > 0) != Outcome::Next)
-                                     return noteOpen() ? Outcome::Next : Outcome::Failed;
-                                 if (wrongLeft > 0) --wrongLeft;
-                             }
-                             return p.waitUntil(noteOpen, 2) ? Outcome::Next : Outcome::Failed;
-                         }});
+                         [](Autoplayer& p) { return playGradedTurns(p, Fruit::kTurns, playTurn); }});
 }

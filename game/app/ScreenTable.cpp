@@ -10,6 +10,7 @@
 #include "game/exams/CheckMyopiaScene.h"
 #include "game/exams/CleanEyeScene.h"
 #include "game/exams/EyeDropsScene.h"
+#include "game/exams/FruitCheckScene.h"
 #include "game/exams/InstrumentCheckScene.h"
 #include "game/exams/MachineCheckScene.h"
 #include "game/exams/NumberCheckScene.h"
@@ -53,6 +54,11 @@ constexpr const char* kInstrumentCheck[] = {"bg1.png",     "{face}",     "table.
 constexpr const char* kNumberCheck[] = {"bg1.png", "{face}",          "table.png",        "jindu.png", "jindu-1.png",
                                         "dh.png",  "cc.png",          "sm-{0..9}.png",    "shuzi{0..9}.png",
                                         "shuzi_{0..9}.png"};
+constexpr const char* kFruitCheck[] = {"bg1.png",          "{face}",         "table.png",      "jindu.png",
+                                       "jindu-1.png",      "dh.png",         "cc.png",         "green_{1..5}.png",
+                                       "orange_{1..3}.png", "purple.png",    "red_{1..4}.png", "yellow_{1..4}.png",
+                                       "tip_green.png",    "tip_orange.png", "tip_purple.png", "tip_red.png",
+                                       "tip_yellow.png"};
 constexpr const char* kMachineCheck[] = {"bg1.png",         "{face}",           "table.png",     "kuang.png",
                                          "yanjingzhedang.png", "jingpian.png",   "jinshibiao{1..2}.png",
                                          "jinshijiancha.png", "jinshijiancha1.png"};
@@ -87,7 +93,7 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::CheckMyopia, "CheckMyopiaScene", &CheckMyopiaScene::scene, kCheckMyopia, true},
     {GameScreen::InstrumentCheck, "InstrumentCheckScene", &InstrumentCheckScene::scene, kInstrumentCheck, true},
     {GameScreen::NumberCheck, "NumberCheckScene", &NumberCheckScene::scene, kNumberCheck, true},
-    {GameScreen::FruitCheck, "FruitCheckScene", nullptr, {}, true},
+    {GameScreen::FruitCheck, "FruitCheckScene", &FruitCheckScene::scene, kFruitCheck, true},
     {GameScreen::MachineCheck, "MachineCheckScene", &MachineCheckScene::scene, kMachineCheck, true},
     {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene, kOptometry, true},
     {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene, kOranamentEye, true},

@@ -1,7 +1,20 @@
 // Registers the scripted player's move for every screen built so far.
 #pragma once
 
+#include <functional>
+#include <vector>
+
+#include "game/autoplay/Autoplayer.h"
+
 void registerAutoplayMoves();
+
+// A graded check's turns in one go, to keep count of the answers: the first
+// options().wrongAnswers of them wrong on purpose. Turns someone else answered leave fewer: the
+// note opening ends it.
+// Whether the pieces `look` finds (the same number before and after a frame or two) stand still
+// inside the screen's width.
+bool cameToRest(Autoplayer& p, const std::function<std::vector<engine::Node*>()>& look);
+Autoplayer::Outcome playGradedTurns(Autoplayer& p, int turns, Autoplayer::Outcome (*playTurn)(Autoplayer&, bool wrong));
 
 // Each written beside its screen.
 void registerPN_GameStartMove();
@@ -11,6 +24,7 @@ void registerEyeDropsSceneMove();
 void registerCheckMyopiaSceneMove();
 void registerInstrumentCheckSceneMove();
 void registerNumberCheckSceneMove();
+void registerFruitCheckSceneMove();
 void registerMachineCheckSceneMove();
 void registerOptometrySceneMove();
 void registerOranamentEyeSceneMove();

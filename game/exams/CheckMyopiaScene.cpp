@@ -48,10 +48,7 @@ bool CheckMyopiaScene::init() {
     initMenu();
     initHandTip();
 
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     return true;
 }
 
@@ -173,11 +170,6 @@ void CheckMyopiaScene::showMessage() {
 }
 
 // The eyes follow the finger ---------------------------------------------------------------------
-
-void CheckMyopiaScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
-}
 
 void CheckMyopiaScene::touchesBegan(const std::vector<Touch*>& touches) {
     followTouch(touches);

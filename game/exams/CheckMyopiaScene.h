@@ -48,7 +48,6 @@ protected:
 private:
     void initTool();
     void initMenu();
-    void followTouch(const std::vector<engine::Touch*>& touches);
     float tableHeight() const;
     // Children of playLayer, which the scene keeps alive.
     engine::Menu* numberMenu_ = nullptr;

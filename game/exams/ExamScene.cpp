@@ -72,6 +72,18 @@ void ExamScene::addGauge(Node* parent, Vec2 at, int z) {
     }
 }
 
+void ExamScene::startWatchingTouches() {
+    face_->updateEyeReferences();
+    face_->armFirstBlink();
+    setTouchMode(TouchMode::AllAtOnce);
+    setTouchEnabled(true);
+}
+
+void ExamScene::followTouch(const std::vector<Touch*>& touches) {
+    if (touches.empty() || !face_) return;
+    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
+}
+
 void ExamScene::addLayersTo(Scene* scene) {
     scene->addChild(this, 0);
     for (const auto& [layer, z] : regionLayers_) scene->addChild(layer, z);

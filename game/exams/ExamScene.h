@@ -50,6 +50,11 @@ protected:
     void addTable(engine::Node* parent, int z);
     // The gauge frame at `at` with its empty bar inside.
     void addGauge(engine::Node* parent, engine::Vec2 at, int z);
+    // The end of init() where the face blinks and watches the finger: the eyes' references from
+    // the final layout, the first blink armed, and the layer's touches on for the eyeballs.
+    void startWatchingTouches();
+    // Turns the face's eyeballs towards one touch of the set.
+    void followTouch(const std::vector<engine::Touch*>& touches);
 
     float imageScale_ = 0.5f;
     int tabletOffsetX_ = 0;

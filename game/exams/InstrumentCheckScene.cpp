@@ -77,10 +77,7 @@ bool InstrumentCheckScene::init() {
     lensHitFactor_ = lensHitFactorOf(face_->patientId());
     initMenuandTool();
 
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     schedule(&InstrumentCheckScene::updateJingZiPosition, 0);
     return true;
 }
@@ -236,11 +233,6 @@ void InstrumentCheckScene::touchesBegan(const std::vector<Touch*>& touches) {
 
 void InstrumentCheckScene::touchesMoved(const std::vector<Touch*>& touches) {
     followTouch(touches);
-}
-
-void InstrumentCheckScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
 }
 
 // Steering --------------------------------------------------------------------------------------

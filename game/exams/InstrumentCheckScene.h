@@ -71,7 +71,6 @@ private:
     void releaseKnob();
     // Switches the knob's dragging off; a knob held at that moment is released.
     void switchKnobOff();
-    void followTouch(const std::vector<engine::Touch*>& touches);
     engine::Vec2 baseCentre() const;
     void blinkLeverHint(float halfPeriod);
     engine::Sprite* eyeballToExamine() const;

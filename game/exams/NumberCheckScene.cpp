@@ -54,10 +54,7 @@ bool NumberCheckScene::init() {
     topLayer_ = addRegionLayer(Pin::LeftTop, 3);
     initFace(true);
     initMenuandTool();
-    face_->updateEyeReferences();
-    face_->armFirstBlink();
-    setTouchMode(TouchMode::AllAtOnce);
-    setTouchEnabled(true);
+    startWatchingTouches();
     return true;
 }
 
@@ -188,11 +185,6 @@ void NumberCheckScene::removeHandTip(Node* card) {
     game->stepIndex = face_->patientId() == 1 ? 4 : 5;
     game->numberCheckResult = rightCount_ == 8 ? 3 : rightCount_ == 7 ? 2 : 1;
     showSummaryNote(playLayer_.get(), 5);
-}
-
-void NumberCheckScene::followTouch(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);
 }
 
 void NumberCheckScene::touchesBegan(const std::vector<Touch*>& touches) {

@@ -48,7 +48,6 @@ protected:
 private:
     // An action calling one of this scene's operations; harmless once the scene is gone.
     engine::RefPtr<engine::FiniteAction> callBack(void (NumberCheckScene::*method)());
-    void followTouch(const std::vector<engine::Touch*>& touches);
     engine::RefPtr<engine::Layer> bottomLayer_;
     // Children of the layers, which the scene keeps alive.
     engine::WeakPtr<engine::Menu> numberMenu_;

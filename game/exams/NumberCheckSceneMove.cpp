@@ -38,21 +38,15 @@ std::vector<Node*> buttons(const Autoplayer& p) {
     return all;
 }
 
-// The card and the five buttons have stopped moving, the buttons inside the screen.
+// The card and the five buttons have stopped moving, inside the screen.
 bool settled(Autoplayer& p) {
-    Node* card = nullptr;
-    if (cardDigit(p, &card) < 0 || buttons(p).size() != 5) return false;
-    const Vec2 cardBefore = Autoplayer::centreOf(card);
-    std::vector<Vec2> before;
-    for (Node* b : buttons(p)) before.push_back(Autoplayer::centreOf(b));
-    p.wait(1.f / 30);
-    const std::vector<Node*> after = buttons(p);
-    if (after.size() != 5 || Autoplayer::centreOf(card).distance(cardBefore) > 0.01f) return false;
-    for (size_t i = 0; i < after.size(); ++i) {
-        const Vec2 c = Autoplayer::centreOf(after[i]);
-        if (c.distance(before[i]) > 0.01f || c.x < 0 || c.x > 320) return false;
-    }
-    return true;
+    return cameToRest(p, [&p] {
+        Node* card = nullptr;
+        std::vector<Node*> pieces = buttons(p);
+        if (cardDigit(p, &card) < 0 || pieces.size() != 5) return std::vector<Node*>();
+        pieces.push_back(card);
+        return pieces;
+    });
 }
 
 Outcome playTurn(Autoplayer& p, bool answerWrong) {
@@ -75,16 +69,5 @@ Outcome playTurn(Autoplayer& p, bool answerWrong) {
 void registerNumberCheckSceneMove() {
     Autoplayer::addMove({"NumberCheckScene",
                          [](const Autoplayer& p) { return !p.find("book.png") && cardDigit(p, nullptr) >= 0; },
-                         [](Autoplayer& p) {
-                             // The whole chart in one go, to keep count of the answers given.
-                             int wrongLeft = p.options().wrongAnswers;
-                             // Cards someone else answered leave fewer turns: the note opening ends it.
-                             auto noteOpen = [&p] { return p.find("book.png") != nullptr; };
-                             for (int turn = 0; turn < 8 && !noteOpen(); ++turn) {
-                                 if (playTurn(p, wrongLeft > 0) != Outcome::Next)
-                                     return noteOpen() ? Outcome::Next : Outcome::Failed;
-                                 if (wrongLeft > 0) --wrongLeft;
-                             }
-                             return p.waitUntil(noteOpen, 2) ? Outcome::Next : Outcome::Failed;
-                         }});
+                         [](Autoplayer& p) { return playGradedTurns(p, 8, playTurn); }});
 }

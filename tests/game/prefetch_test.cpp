@@ -49,11 +49,11 @@ TEST_F(PrefetchGameTest, EveryScreenBuiltInAGameFindsItsPicturesDecodedAhead) {
         const char* lastBuilt;  // the last screen the game builds for this patient
     };
     const Case cases[] = {
-        // To the result and back to the title.
+        // Every patient's game goes to the result and back to the title.
         {1, "PN_GameStart"},
-        // The fruit check is not built yet: the games go as far as the note before it.
-        {2, "InstrumentCheckScene"},
-        {4, "NumberCheckScene"},
+        {2, "PN_GameStart"},
+        {3, "PN_GameStart"},
+        {4, "PN_GameStart"},
     };
     registerAutoplayMoves();
     for (const Case& c : cases) {

@@ -72,7 +72,8 @@ bool InstrumentCheckScene::init() {
     eyeTipAllowed_ = true;
 
     faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
-    playLayer_ = addRegionLayer(Pin::LeftBottom, 3);
+    // Pinned like the face, so that on a window wider than 2:3 the lens parts still reach the eyes.
+    playLayer_ = addRegionLayer(Pin::MiddleBottom, 3);
     initFace(true);
     lensHitFactor_ = lensHitFactorOf(face_->patientId());
     initMenuandTool();

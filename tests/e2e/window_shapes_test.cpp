@@ -61,8 +61,7 @@ const Shape kShapes[] = {{640, 960}, {640, 853}, {768, 1024}, {720, 1280}, {1280
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest, testing::ValuesIn(kShapes), nameOf);
 
 // The lever steers the first lens part over the right eye: the push is the lever's own travel,
-// whatever the stage makes of it. (At 16:9 the face stands beside the instrument, out of its
-// parts' reach.)
+// whatever the stage makes of it.
 class LeverAtShapeTest : public WindowShapeTest {};
 
 TEST_P(LeverAtShapeTest, SteersTheFirstLensPartOntoTheEye) {
@@ -77,11 +76,10 @@ TEST_P(LeverAtShapeTest, SteersTheFirstLensPartOntoTheEye) {
     EXPECT_TRUE(player.find("yiqijianchayanjing-111.png"));
 }
 
-const Shape kLeverShapes[] = {{640, 960}, {640, 853}, {768, 1024}, {720, 1280}, {1080, 2340}};
-INSTANTIATE_TEST_SUITE_P(Shapes, LeverAtShapeTest, testing::ValuesIn(kLeverShapes), nameOf);
+INSTANTIATE_TEST_SUITE_P(Shapes, LeverAtShapeTest, testing::ValuesIn(kShapes), nameOf);
 
-// Whole games. (On a window wider than 2:3 the instrument's second part cannot reach the left
-// eye: the face layer is centred, the instrument's pinned to the left.)
+// Whole games. On a window wider than 2:3 the instrument stays with the face, so both lens parts
+// reach their eyes.
 class WholeGameAtShapeTest : public WindowShapeTest {};
 
 TEST_P(WholeGameAtShapeTest, PatientOnePlaysFromTheTitleToTheEnd) {
@@ -92,5 +90,4 @@ TEST_P(WholeGameAtShapeTest, PatientOnePlaysFromTheTitleToTheEnd) {
     EXPECT_TRUE(printedLines("reached DisplayScene\nreached PN_GameStart\nfinished"));
 }
 
-const Shape kWholeGameShapes[] = {{640, 960}, {720, 1280}, {1080, 2340}};
-INSTANTIATE_TEST_SUITE_P(Shapes, WholeGameAtShapeTest, testing::ValuesIn(kWholeGameShapes), nameOf);
+INSTANTIATE_TEST_SUITE_P(Shapes, WholeGameAtShapeTest, testing::ValuesIn(kShapes), nameOf);

@@ -19,6 +19,7 @@
 #include "game/app/AppShell.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/autoplay/SelfPlayBridge.h"
 #include "game/bridge/DesktopBridge.h"
 #include "game/bridge/PlatformBridge.h"
 
@@ -176,7 +177,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
+    if (options.autoplay) {
+        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(std::make_unique<DesktopBridge>()));
+    } else {
+        PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
+    }
     DirectorConfig config;
     pickWindow(options, config.window);
     AppShell app;

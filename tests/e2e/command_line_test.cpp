@@ -57,6 +57,8 @@ protected:
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
             setenv("XDG_PICTURES_DIR", (home / "Pictures").c_str(), 1);
+            // Our stand-ins for the desktop's mail composer and browser come first on the path.
+            setenv("PATH", ((home / "bin").string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
             // A command line taken for a game to play in a window would never end: the alarm
             // outlives the exec and ends it.
             alarm(kSecondsAllowed);
@@ -95,8 +97,7 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
     const Case cases[] = {
         {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\n"},
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
-        // Patient 2's game ends at the selection (the eye drops are not built yet): the rinse is
-        // never reached, which is no success.
+        // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
         {{"--autoplay", "--patient", "2"}, 0, "finished\n"},
     };
@@ -174,4 +175,22 @@ TEST_F(CommandLineTest, SelfPlayThatGetsLostFails) {
     EXPECT_NE(run.out.find("reached OranamentEyeScene"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("lost after SummaryNotePopUp"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("finished"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLineTest, SelfPlayOpensNothingOutsideTheGame) {
+    // Stand-ins that leave a mark when started, where the real ones would open a window.
+    fs::create_directories(home / "bin");
+    for (const char* program : {"xdg-email", "xdg-open"}) {
+        const fs::path script = home / "bin" / program;
+        std::ofstream(script) << "#!/bin/sh\ntouch \"$HOME/started-" << program << "\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    const Exit run = eyeclinic({"--autoplay", "--patient", "1"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // It mailed through the grown-up gate, and the album got its picture.
+    EXPECT_NE(run.err.find("would be mailed now"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(home / "Pictures" / "Eye Clinic" / "0.png"));
+    EXPECT_FALSE(fs::exists(home / "started-xdg-email"));
+    EXPECT_FALSE(fs::exists(home / "started-xdg-open"));
+    EXPECT_FALSE(fs::exists(home / "data" / "applications"));
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
@@ -173,15 +174,11 @@ double targetSwitchMs(DrawPenCanvas& canvas) {
 int main(int argc, char** argv) {
     int rounds = 15, frameCount = 300;
     float speed = 40;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frameCount = std::max(10, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--speed") && i + 1 < argc) speed = std::max(1.f, float(std::atof(argv[++i])));
-        else {
-            std::fprintf(stderr, "usage: bench_draw_canvas [--rounds R] [--frames F] [--speed POINTS_PER_FRAME]\n");
-            return 2;
-        }
-    }
+    bench::CommandLine(argc, argv, "usage: bench_draw_canvas [--rounds R] [--frames F] [--speed POINTS_PER_FRAME]\n")
+        .number("--rounds", 1, 100000, rounds)
+        .number("--frames", 10, 1000000, frameCount)
+        .number("--speed", 1.f, 1000.f, speed)
+        .finish();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 #ifdef EYECLINIC_BENCH_RES

@@ -140,6 +140,8 @@ TEST_F(DisplayTest, TheSavedPictureIsTheBackgroundAndThePictureOnly) {
     ASSERT_TRUE(d);
     seconds(2);
     EXPECT_TRUE(director().saveScreenshot((shots() / "display.png").string()));
+    const auto screen = Image::loadPNG((shots() / "display.png").string());
+    ASSERT_TRUE(screen);
 
     press("photo.png");
     saved();
@@ -156,8 +158,10 @@ TEST_F(DisplayTest, TheSavedPictureIsTheBackgroundAndThePictureOnly) {
     const auto empty = Image::loadPNG((writable / "empty.png").string());
     ASSERT_TRUE(empty);
     EXPECT_GT(differingPixels(*picture, *empty, 200, 100, 440, 400), 20000) << "the face is in the picture";
-    // Under the face, where the buttons are, the picture is just the background.
-    EXPECT_EQ(differingPixels(*picture, *empty, 0, 890, 640, 960), 0) << "no buttons";
+    // Beside the patient's shoulders, where the launcher button shows on screen, the picture is
+    // just the background.
+    EXPECT_GT(differingPixels(*screen, *empty, 600, 890, 640, 960), 200) << "the button is on screen";
+    EXPECT_EQ(differingPixels(*picture, *empty, 600, 890, 640, 960), 0) << "no buttons";
     std::filesystem::copy_file(saved, shots() / "display_saved.png", std::filesystem::copy_options::overwrite_existing);
 }
 

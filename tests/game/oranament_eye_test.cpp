@@ -16,6 +16,12 @@ using namespace engine;
 
 namespace {
 
+// Positions carried through a drag and layer transforms, to within float rounding.
+void expectNear(Vec2 actual, Vec2 expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+}
+
 bool shows(const Sprite* s, const std::string& picture) {
     if (!s || !s->texture()) return false;
     const std::string& source = s->texture()->source();
@@ -224,7 +230,7 @@ TEST_F(DressTest, GlassesGoOnTheFaceOnlyAboveTheLine) {
     frames(1);
     inject::fingerUp(0, eyesMiddle());
     frames(1);
-    EXPECT_EQ(glasses->position(), eyesMiddle());
+    expectNear(glasses->position(), eyesMiddle());
     EXPECT_FLOAT_EQ(glasses->scaleX(), 1);
     EXPECT_TRUE(nextShown());
     EXPECT_EQ(GameSharedService::getGameInstance()->stepIndex, 9);
@@ -298,7 +304,7 @@ TEST_F(DressTest, NextHandsTheFaceAndGlassesToTheResult) {
         }
         if (c.shownOnResult) {
             // Still where the child put them, which the result's picture frame keeps in place.
-            EXPECT_EQ(glasses->convertToWorldSpace(glasses->anchorPointInPoints()), worn);
+            expectNear(glasses->convertToWorldSpace(glasses->anchorPointInPoints()), worn);
             // And the player can no longer drag them around.
             const Vec2 before = glasses->position();
             tap(centreOf(glasses));

@@ -117,12 +117,6 @@ void CleanEyeScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
     if (VLTouchableSprite* t = wiping_.tissue()) t->setDelegate(delegate);
 }
 
-RefPtr<FiniteAction> CleanEyeScene::callBack(void (CleanEyeScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<CleanEyeScene>(this), method] {
-        if (CleanEyeScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 int CleanEyeScene::sideOf(const VLTouchableSprite* sprite) const {
     for (int side : {kLeft, kRight}) {
         if (bottles_[side].sprite == sprite) return side;

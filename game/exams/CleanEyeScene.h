@@ -89,8 +89,6 @@ private:
     void showSignal(int side);
     void checkFinished();
     void setToolDelegates(VLTouchableSpriteDelegate* delegate);
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (CleanEyeScene::*method)());
     // Children of playLayer, which the scene keeps alive.
     Bottle bottles_[2];
     TearWiping wiping_;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/action/actions.h"
+#include "engine/core/ref.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
 #include "game/support/JWKeyPadScence.h"
@@ -48,6 +50,13 @@ protected:
     void initFace(bool eyeballsFollowTouch);
     // The desk along the bottom of `parent`, stretched to the design's width.
     void addTable(engine::Node* parent, int z);
+    // An action calling one of the examination's operations; harmless once the scene is gone.
+    template <class Exam>
+    engine::RefPtr<engine::FiniteAction> callBack(void (Exam::*method)()) {
+        return engine::CallFunc::create([self = engine::WeakPtr<Exam>(static_cast<Exam*>(this)), method] {
+            if (Exam* exam = self.get()) (exam->*method)();
+        });
+    }
     // The gauge frame at `at` with its empty bar inside.
     void addGauge(engine::Node* parent, engine::Vec2 at, int z);
     // The end of init() where the face blinks and watches the finger: the eyes' references from

@@ -133,12 +133,6 @@ void EyeDropsScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
     if (VLTouchableSprite* t = wiping_.tissue()) t->setDelegate(delegate);
 }
 
-RefPtr<FiniteAction> EyeDropsScene::callBack(void (EyeDropsScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<EyeDropsScene>(this), method] {
-        if (EyeDropsScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 int EyeDropsScene::sideOf(const VLTouchableSprite* sprite) const {
     for (int side : {kLeft, kRight}) {
         if (droppers_[side].sprite == sprite) return side;

@@ -87,8 +87,6 @@ private:
     void showSignal(int side);
     void checkFinished();
     void setToolDelegates(VLTouchableSpriteDelegate* delegate);
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (EyeDropsScene::*method)());
 
     Dropper droppers_[2];
     TearWiping wiping_;

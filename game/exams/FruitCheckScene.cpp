@@ -93,12 +93,6 @@ bool FruitCheckScene::init() {
     return true;
 }
 
-RefPtr<FiniteAction> FruitCheckScene::callBack(void (FruitCheckScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<FruitCheckScene>(this), method] {
-        if (FruitCheckScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 float FruitCheckScene::tableHeight() const { return tableSprite_ ? tableSprite_->contentSize().height : 0; }
 
 void FruitCheckScene::initMenuandTool() {

@@ -56,8 +56,6 @@ protected:
     FruitCheckScene() = default;
 
 private:
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (FruitCheckScene::*method)());
     // The fruits of `colour` no button of this examination has shown yet.
     std::vector<int> unusedFruits(int colour) const;
     engine::RefPtr<FruitMenuItemImage> makeFruitButton(int colour, int fruitId);

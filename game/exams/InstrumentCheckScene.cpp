@@ -141,12 +141,6 @@ void InstrumentCheckScene::onExit() {
     JWGameScene::onExit();
 }
 
-RefPtr<FiniteAction> InstrumentCheckScene::callBack(void (InstrumentCheckScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<InstrumentCheckScene>(this), method] {
-        if (InstrumentCheckScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 void InstrumentCheckScene::blinkLeverHint(float halfPeriod) {
     leverHint_->stopAllActions();
     leverHint_->setOpacity(255);

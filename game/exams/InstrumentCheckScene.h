@@ -74,8 +74,6 @@ private:
     engine::Vec2 baseCentre() const;
     void blinkLeverHint(float halfPeriod);
     engine::Sprite* eyeballToExamine() const;
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (InstrumentCheckScene::*method)());
     engine::Sprite* instrumentBody_ = nullptr;
     engine::WeakPtr<engine::Sprite> leftLensPart_, rightLensPart_;
     engine::Sprite* leverBase_ = nullptr;

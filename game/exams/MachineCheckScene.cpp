@@ -122,12 +122,6 @@ void MachineCheckScene::setLensDelegates(VLTouchableSpriteDelegate* delegate) {
     }
 }
 
-RefPtr<FiniteAction> MachineCheckScene::callBack(void (MachineCheckScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<MachineCheckScene>(this), method] {
-        if (MachineCheckScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 // Setting up the tests ----------------------------------------------------------------------------
 
 void MachineCheckScene::initLeftGlasses() {

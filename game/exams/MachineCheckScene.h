@@ -92,7 +92,6 @@ private:
     void addCharts(bool leftSide, engine::Vec2 at);
     void addLenses(bool leftSide, float homeX, float startX);
     void setLensDelegates(VLTouchableSpriteDelegate* delegate);
-    engine::RefPtr<engine::FiniteAction> callBack(void (MachineCheckScene::*method)());
     engine::RefPtr<engine::Layer> noteLayer_;
     // Children of playLayer, which the scene keeps alive (the lenses never leave it).
     std::vector<VLTouchableSprite*> leftLenses_, rightLenses_;

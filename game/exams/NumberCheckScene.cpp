@@ -58,12 +58,6 @@ bool NumberCheckScene::init() {
     return true;
 }
 
-RefPtr<FiniteAction> NumberCheckScene::callBack(void (NumberCheckScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<NumberCheckScene>(this), method] {
-        if (NumberCheckScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 void NumberCheckScene::initMenuandTool() {
     addTable(playLayer_.get(), 0);
     addGauge(faceLayer_.get(), {designSize_.width * 0.9f, designSize_.height * 0.55f}, 0);

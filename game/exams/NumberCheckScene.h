@@ -46,8 +46,6 @@ protected:
     NumberCheckScene() = default;
 
 private:
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (NumberCheckScene::*method)());
     engine::RefPtr<engine::Layer> bottomLayer_;
     // Children of the layers, which the scene keeps alive.
     engine::WeakPtr<engine::Menu> numberMenu_;

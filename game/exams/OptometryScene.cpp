@@ -138,12 +138,6 @@ void OptometryScene::initPanels() {
     }
 }
 
-RefPtr<FiniteAction> OptometryScene::callBack(void (OptometryScene::*method)()) {
-    return CallFunc::create([self = WeakPtr<OptometryScene>(this), method] {
-        if (OptometryScene* scene = self.get()) (scene->*method)();
-    });
-}
-
 void OptometryScene::pulse(Sprite* hint) {
     if (!hint) return;
     hint->setOpacity(255);

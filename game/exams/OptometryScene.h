@@ -66,8 +66,6 @@ private:
     void pulse(engine::Sprite* hint);
     void showTiltKeysHint();
     void hideTiltKeysHint();
-    // An action calling one of this scene's operations; harmless once the scene is gone.
-    engine::RefPtr<engine::FiniteAction> callBack(void (OptometryScene::*method)());
     int patientId_ = 0;
     engine::RefPtr<engine::Layer> noteLayer_;
     engine::WeakPtr<engine::Sprite> leftHint_, rightHint_;

@@ -1,11 +1,15 @@
 // The drawing board's pop layers and controls, played through real touches on the virtual clock:
 // the modal layer that lets only its content's buttons work, the drop-down's bounce and hide, the
-// sticker's outline and shadow judged on read-back pixels, and the chosen-cell button.
+// sticker's outline and shadow judged on read-back pixels, the chosen-cell button, and the
+// board's sprite sheets: every frame its screens name, loading and leaving the caches.
 #include <cmath>
 
 #include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/scene/label.h"
 #include "engine/scene/render_texture.h"
+#include "engine/scene/sprite_frame.h"
+#include "game/draw/DrawSpriteSheets.h"
 #include "game/draw/ZTMenuControlButton.h"
 #include "game/draw/ZTPopLayer.h"
 #include "game/draw/ZTSticker.h"
@@ -420,6 +424,100 @@ TEST_F(DrawControlsTest, StickerSettersRebuildOnlyOnAChange) {
     sticker->setSprite(box({8, 8}));
     EXPECT_EQ(sticker->contentSize(), Size(11, 11));
     EXPECT_EQ(sticker->childCount(), 2u);
+}
+
+// The board's sheets ----------------------------------------------------------------------
+
+TEST_F(DrawControlsTest, TheBoardsSheetsLoadAndLeaveTheCachesAgain) {
+    ASSERT_TRUE(DrawSpriteSheets::load());
+    SpriteFrameCache& frames = SpriteFrameCache::instance();
+    for (const char* name : {"draw_zfh1.png", "draw_gbbtn.png", "stamp_1.png", "stamp_24.png"}) {
+        EXPECT_TRUE(frames.hasFrame(name)) << name;
+    }
+    {
+        // A sprite of the board still on the screen keeps its picture while the board closes.
+        auto held = Sprite::createWithSpriteFrameName("stamp_3.png");
+        DrawSpriteSheets::unload();
+        EXPECT_TRUE(held->texture());
+    }
+    DrawSpriteSheets::unload();
+    for (const char* name : {"draw_zfh1.png", "draw_gbbtn.png", "stamp_1.png"}) EXPECT_FALSE(frames.hasFrame(name)) << name;
+    for (std::string_view plist : DrawSpriteSheets::kPlists) {
+        const std::string page = std::string(plist.substr(0, plist.rfind('.'))) + ".png";
+        EXPECT_FALSE(TextureCache::instance().cachedTexture(page)) << page;
+    }
+    // And the board can open again.
+    EXPECT_TRUE(DrawSpriteSheets::load());
+    EXPECT_TRUE(frames.hasFrame("stamp_1.png"));
+}
+
+// Every frame the board's screens name, at sizes that keep their fixed layout working: the top
+// bar's four buttons 52 pt apart in a 57 pt bar, the pen kinds 52.5 pt apart, the colour grid's
+// 41.7 x 52.5 pt and the stamp grid's 65 x 46.7 pt cells, and the panels round their contents.
+TEST_F(DrawControlsTest, EveryFrameTheBoardNamesFitsItsPlace) {
+    ASSERT_TRUE(DrawSpriteSheets::load());
+    auto frameSize = [](const std::string& name) {
+        RefPtr<SpriteFrame> f = SpriteFrameCache::instance().frame(name);
+        return f ? f->originalSize() : Size{};
+    };
+    struct Place {
+        std::vector<std::string> frames;
+        float scale;
+        Size box;
+        const char* where;
+    };
+    std::vector<std::string> stamps;
+    for (int k = 1; k <= 24; ++k) stamps.push_back("stamp_" + std::to_string(k) + ".png");
+    const std::vector<std::string> icons = {"draw_xp.png", "draw_qbicd.png", "draw_qbic.png", "draw_ygbicd.png",
+                                            "draw_ygbic.png", "draw_ygbicg.png", "draw_ssicd1.png", "draw_ssicd2.png",
+                                            "draw_ssic.png", "draw_fbicd.png", "draw_fbic.png", "draw_sbic.png"};
+    const Size xzd1 = frameSize("draw_xzd1.png"), xkd = frameSize("draw_xkd.png"), zjtd = frameSize("draw_zjtd.png");
+    const Place places[] = {
+        {{"draw_zfh1.png", "draw_zfh2.png", "draw_zjt1.png", "draw_zjtd.png"}, 1, {52, 57}, "top bar buttons"},
+        {{"draw_jtz.png"}, 1, frameSize("draw_zfh1.png"), "the back arrow on its button"},
+        {icons, 1, zjtd, "tool icons on the chosen top-bar button"},
+        {stamps, 0.65f, zjtd, "the stamp on the chosen stamp button"},
+        {{"draw_uiz.png", "draw_uizd.png", "draw_uizj.png", "draw_uizjd.png", "draw_uiy.png", "draw_uiyd.png"},
+         1, {52.5f, 54},
+         "pen-kind segments"},
+        {icons, 0.82f, frameSize("draw_uizjd.png"), "tool icons on the chosen segment"},
+        {{"draw_xzd.png", "draw_xzd1.png"}, 1, {250.f / 6, 210.f / 4}, "colour cells"},
+        {{"draw_qbbc.png", "draw_sscb1.png", "draw_sscb2.png", "draw_fbbc.png"}, 1, xzd1, "colour icons on their cell"},
+        {{"draw_scb.png"}, 0.6f, xzd1, "the highlighter's colour icon on its cell"},
+        {{"draw_cbd.png"}, 1, {250, 210}, "the colour pen's cell in its list"},
+        {{"draw_xkd.png", "draw_xjd.png"}, 1, {65, 280.f / 6}, "stamp cells"},
+        {stamps, 0.45f, xkd, "stamps on their cell"},
+        {{"draw_tan.png"}, 1, {170, 37}, "the slider thumb on its track"},
+        {{"draw_gbbtn.png", "ui_xx1.png", "ui_xx2.png", "ui_xx3.png"}, 1, {60, 60}, "close button and stars"},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.where);
+        for (const std::string& name : p.frames) {
+            const Size s = frameSize(name);
+            EXPECT_TRUE(s.width > 0 && s.width * p.scale <= p.box.width && s.height * p.scale <= p.box.height)
+                << name << " " << s.width << "x" << s.height << " at " << p.scale;
+        }
+    }
+    // The layers of one icon stack exactly.
+    for (const std::string& name : icons) EXPECT_EQ(frameSize(name), frameSize(icons.front())) << name;
+
+    auto pictureSize = [](const char* name) {
+        RefPtr<Sprite> s = Sprite::create(name);
+        return s ? s->contentSize() : Size{};
+    };
+    EXPECT_EQ(pictureSize("DrawResources/ui/draw_xdt.png"), Size(320, 57));
+    // Pens panel, from the bottom: the slider row (72 +- 18.5), the 210 pt colour grid centred,
+    // the 54 pt pen kinds centred 68 under the top; 264 pt of pen kinds across.
+    const Size pens = pictureSize("DrawResources/ui/draw_uibg3.png");
+    EXPECT_GE(pens.width, 264);
+    EXPECT_GE(pens.height / 2 - 105, 72 + 18.5f);
+    EXPECT_LE(pens.height / 2 + 105, pens.height - 68 - 27);
+    // Stamps panel: the 260 x 280 grid at h/2 + 6 stays under the title (22 under the top, about
+    // 11 pt of it below its centre).
+    const Size stampsPanel = pictureSize("DrawResources/ui/draw_uibg2.png");
+    EXPECT_GE(stampsPanel.width, 260);
+    EXPECT_GE(stampsPanel.height / 2 + 6 - 140, 0);
+    EXPECT_LE(stampsPanel.height / 2 + 6 + 140, stampsPanel.height - 22 - 11);
 }
 
 }  // namespace

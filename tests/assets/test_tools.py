@@ -166,6 +166,23 @@ class CookFixture(unittest.TestCase):
     def leftovers(self):
         return [os.path.join(r, f) for r, _, fs in os.walk(self.res) for f in fs if ".tmp" in f]
 
+    def check_failures(self, cases):
+        """Each case (label, how to break the fixture, the file the message must name, outputs
+        under res/ that must not be written) on a fresh fixture: the cook fails naming the file
+        and leaves neither those outputs nor temporary files."""
+        for label, breakit, named, outputs in cases:
+            with self.subTest(label):
+                self.setUp()
+                breakit()
+                code, out = self.cook()
+                self.assertNotEqual(code, 0, out)
+                self.assertIn(named, out)
+                for output in outputs:
+                    self.assertFalse(os.path.exists(os.path.join(self.res, output)), f"{label}: {output} left")
+                self.assertEqual(self.leftovers(), [])
+                self.tearDown()
+        self.setUp()  # tearDown of the test itself needs a folder
+
 
 class CookTest(CookFixture):
     def test_incremental(self):
@@ -183,23 +200,12 @@ class CookTest(CookFixture):
         self.assertEqual((code, self.rendered(out)), (0, 1), out)
 
     def test_bad_sources_fail_naming_the_file_and_leave_nothing(self):
-        cases = [
-            ("broken svg", lambda: self.write("a", "<svg xmlns='http://www.w3.org/2000/svg' width='20"), "a.svg", "a.png"),
-            ("wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", "a.png"),
-            ("missing source", lambda: os.remove(os.path.join(self.assets, "art", "a.svg")), "a.svg", "a.png"),
-        ]
-        for label, breakit, named, output in cases:
-            with self.subTest(label):
-                self.setUp()
-                breakit()
-                code, out = self.cook()
-                self.assertNotEqual(code, 0, out)
-                self.assertIn(named, out)
-                for d in (1, 2, 3):
-                    self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", output)), f"{label}: {d}x left")
-                self.assertEqual(self.leftovers(), [])
-                self.tearDown()
-        self.setUp()  # tearDown of the test itself needs a folder
+        pictures = [f"{d}x/a.png" for d in (1, 2, 3)]
+        self.check_failures([
+            ("broken svg", lambda: self.write("a", "<svg xmlns='http://www.w3.org/2000/svg' width='20"), "a.svg", pictures),
+            ("wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", pictures),
+            ("missing source", lambda: os.remove(os.path.join(self.assets, "art", "a.svg")), "a.svg", pictures),
+        ])
 
     def test_a_fixed_source_after_a_failure_is_cooked(self):
         self.write("a", svg(22, 40, "#f00"))
@@ -415,22 +421,12 @@ class CookAtlasTest(CookFixture):
         self.assertIn("sheets: 1 sheets, 3 packed", out)
 
     def test_faults_fail_naming_the_file(self):
-        cases = [
-            ("frame of the wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg"),
-            ("frame not in the manifest", lambda: self.write_frames("a.png d.png\n"), "pair.tsv:1"),
-            ("no frame list", lambda: os.remove(os.path.join(self.assets, "sheets", "ui", "pair.tsv")), "pair.tsv"),
-        ]
-        for label, breakit, named in cases:
-            with self.subTest(label):
-                self.setUp()
-                breakit()
-                code, out = self.cook()
-                self.assertNotEqual(code, 0, out)
-                self.assertIn(named, out)
-                self.assertFalse(os.path.exists(os.path.join(self.res, "2x", "ui", "pair.plist")), label)
-                self.assertEqual(self.leftovers(), [])
-                self.tearDown()
-        self.setUp()
+        atlases = [f"{d}x/ui/pair.plist" for d in (1, 2, 3)]
+        self.check_failures([
+            ("frame of the wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", atlases),
+            ("frame not in the manifest", lambda: self.write_frames("a.png d.png\n"), "pair.tsv:1", atlases),
+            ("no frame list", lambda: os.remove(os.path.join(self.assets, "sheets", "ui", "pair.tsv")), "pair.tsv", atlases),
+        ])
 
     def test_the_check_reports_a_missing_or_wrong_sized_frame(self):
         self.assertEqual(self.cook()[0], 0)

@@ -22,24 +22,6 @@ namespace {
 
 constexpr Size kStage{320, 480};
 
-// A screen under the pop layer, counting the touches that reach it.
-struct Screen : Layer {
-    static RefPtr<Screen> make() {
-        RefPtr<Screen> s(new Screen());
-        s->init();
-        s->setTouchMode(TouchMode::OneByOne);
-        // After the screen's own buttons.
-        s->setTouchPriority(10);
-        s->setTouchEnabled(true);
-        return s;
-    }
-    bool touchBegan(Touch*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
-};
-
 // Hears of a hide starting; may close the pop layer itself while it hears of it.
 struct HideListener : Node {
     static RefPtr<HideListener> make() { return RefPtr<HideListener>(new HideListener()); }
@@ -69,7 +51,13 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         scene = Scene::create();
-        below = Screen::make();
+        // The whole screen below, asked after its buttons: counts the touches that reach it.
+        below = ControlButton::create();
+        below->setPreferredSize(kStage);
+        below->setZoomOnTouchDown(false);
+        below->setPosition(kStage.width / 2, kStage.height / 2);
+        below->setTouchPriority(10);
+        below->addHandler(ControlEvent::TouchDown, [this](Node*, ControlEvent) { ++belowTouches; });
         scene->addChild(below);
         belowButton = countingButton<ControlButton>({60, 40}, &belowTaps);
         belowButton->setPosition(40, 40);
@@ -99,7 +87,8 @@ protected:
     Vec2 centredPanel() const { return {(kStage.width - 200) / 2, (kStage.height - 120) / 2}; }
 
     RefPtr<Scene> scene;
-    RefPtr<Screen> below;
+    RefPtr<ControlButton> below;
+    int belowTouches = 0;
     RefPtr<ControlButton> belowButton;
     RefPtr<ZTMenuControlButton> belowMenuButton;
     int belowTaps = 0;
@@ -130,7 +119,7 @@ TEST_F(DrawControlsTest, OnlyTheContentsButtonsWorkWhileThePopLayerIsUp) {
     for (const Case& c : outside) {
         SCOPED_TRACE(c.what);
         tap(c.at);
-        EXPECT_EQ(below->touches, 0);
+        EXPECT_EQ(belowTouches, 0);
         EXPECT_EQ(belowTaps, 0);
         EXPECT_EQ(buttonTaps, 1);
     }

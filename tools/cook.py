@@ -4,7 +4,10 @@
 Stages: generate family SVGs, render pictures, pack sprite-sheet pages (assets/sheets.tsv),
 pack atlas lists, particles, sounds, texts, fonts, review sheets. Pictures in a sprite sheet are
 rendered into the generated folder and reach res/ only on their sheet's pages, listed with their
-places in res/<N>x/sheets.tsv. Every stage is incremental: an output is remade only when the key of its inputs
+places in res/<N>x/sheets.tsv. An atlas list (a manifest .plist with a folder in its name, its
+frames listed in assets/sheets/<name>.tsv) is a property list of frames plus its PNG, for the
+engine's sprite-frame cache; its frames too are manifest pictures, rendered and size-checked
+first and then found only on the atlas. Every stage is incremental: an output is remade only when the key of its inputs
 (source bytes, size, density, recipe) differs from the one recorded at the last cook. Outputs are
 written under a temporary name and renamed, so a failed cook never leaves a half-written file.
 """
@@ -32,6 +35,8 @@ DENSITIES = (1, 2, 3)
 STATE_FILE = ".cook-state.json"
 SHEETS_FILE = "sheets.tsv"
 STAGES = 9
+# Changing how atlas lists are packed or written must remake them all.
+PLIST_VERSION = 2
 # State keys of outputs kept in the generated folder rather than in res/.
 GEN = "gen:"
 
@@ -80,6 +85,8 @@ class Cook:
         self.changed_pictures = 0
         self.sheets = []
         self.sheeted = set()
+        # Atlas list name -> its frames (manifest pictures), in the order listed.
+        self.plist_frames = {}
 
     # -- bookkeeping -------------------------------------------------------------------------
     def out_path(self, out_rel):
@@ -279,27 +286,39 @@ class Cook:
             files = {line.split("\t")[1] for line in f if line.strip()}
         return all(os.path.exists(os.path.join(self.res, f"{density}x", p)) for p in files)
 
+    def load_plist_sheets(self, man):
+        """The frames of each atlas list of the manifest, from assets/sheets/<list name>.tsv.
+        Frames are manifest pictures: rendered and size-checked like the others, then found only
+        on their list's sheet, never loose."""
+        pictures = [e.name for e in man.pictures()]
+        for e in man.sheets():
+            spec_path = self.plist_spec(e)
+            if not os.path.exists(spec_path):
+                raise CookError(f"{spec_path}: sheet description missing for manifest entry '{e.name}'")
+            try:
+                self.plist_frames[e.name] = pack_sheet.read_frames(spec_path, pictures)
+            except pack_sheet.PackError as err:
+                raise CookError(str(err)) from None
+            self.sheeted.update(self.plist_frames[e.name])
+
+    def plist_spec(self, entry):
+        return os.path.join(self.src, "sheets", os.path.splitext(entry.name)[0] + ".tsv")
+
     def stage_sheets(self, man):
         t = time.monotonic()
         sheets = man.sheets()
         made = 0
         for e in sheets:
-            spec_path = os.path.join(self.src, "sheets", os.path.splitext(e.name)[0] + ".tsv")
-            if not os.path.exists(spec_path):
-                raise CookError(f"{spec_path}: sheet description missing for manifest entry '{e.name}'")
-            frames = pack_sheet.read_frames(spec_path)
-            inputs = []
-            for fname in frames:
-                src = self.picture_source(fname)
-                with open(src, "rb") as f:
-                    inputs.append((fname, src, f.read()))
+            frames = self.plist_frames[e.name]
             for d in DENSITIES:
                 rel = f"{d}x/{e.name}"
-                key = sha("sheet", d, *[x for i in inputs for x in (i[0], i[2])])
-                if self.up_to_date(rel, key):
+                out = os.path.join(self.res, rel)
+                key = sha("sheet", PLIST_VERSION, d,
+                          *[x for n in frames for x in (n, self.new_state[self.picture_rel(d, n)])])
+                if self.up_to_date(rel, key) and os.path.exists(os.path.splitext(out)[0] + ".png"):
                     continue
                 try:
-                    pack_sheet.pack_svgs([(n, s) for n, s, _ in inputs], d, os.path.join(self.res, rel))
+                    pack_sheet.pack_pngs([(n, self.picture_path(d, n)) for n in frames], out)
                 except pack_sheet.PackError as err:
                     self.forget(rel)
                     raise CookError(str(err)) from None
@@ -453,6 +472,7 @@ class Cook:
             raise CookError(str(e)) from None
         try:
             self.load_sheets(man)
+            self.load_plist_sheets(man)
             self.stage_generate(man)
             self.stage_pictures(man)
             self.stage_pages()

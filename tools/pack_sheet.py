@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Packs pictures into one sheet PNG plus an XML property list of frames (one per density).
 
-Each frame is rendered from its SVG at the sheet's density, placed by a shelf packer (tallest
+Each frame is a picture already rendered at the sheet's density (the cooker renders and checks
+it like any other picture) or rendered here from its SVG, placed by a shelf packer (tallest
 first, 2 px apart so filtering never bleeds between neighbours) and the sheet is composed as
 one SVG of <image> elements rendered by rsvg-convert. Frames are never rotated.
 """
 import argparse
+import fnmatch
 import os
 import re
 import shutil
@@ -25,10 +27,20 @@ class PackError(Exception):
     pass
 
 
-def read_frames(path):
-    """A sheet description: one frame (picture) name per line, '#' comments."""
+def read_frames(path, picture_names):
+    """A sheet description: frames (manifest picture names or shell-style globs such as
+    stamp_*.png), any number a line, '#' comments. Returns the frame names in the order listed; a
+    pattern that matches no picture is an error, so a renamed picture cannot drop out unseen."""
+    names = []
     with open(path, encoding="utf-8") as f:
-        names = [l.strip() for l in f if l.strip() and not l.lstrip().startswith("#")]
+        for ln, line in enumerate(f, 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            for pattern in line.split():
+                matched = [p for p in picture_names if fnmatch.fnmatchcase(p, pattern)]
+                if not matched:
+                    raise PackError(f"{path}:{ln}: '{pattern}' matches no picture in manifest.tsv")
+                names += [m for m in matched if m not in names]
     if not names:
         raise PackError(f"{path}: no frames listed")
     return names
@@ -80,13 +92,31 @@ def pack_svgs(items, density, out_plist):
     """items: (frame name, SVG path) pairs. Writes out_plist and the PNG next to it atomically."""
     if not items:
         raise PackError(f"{out_plist}: no frames")
+    with tempfile.TemporaryDirectory() as tmpdir:
+        rendered = []
+        for i, (name, src) in enumerate(items):
+            png = os.path.join(tmpdir, f"r{i}.png")
+            render(src, density, png)
+            rendered.append((name, png))
+        pack_pngs(rendered, out_plist)
+
+
+def pack_pngs(items, out_plist):
+    """items: (frame name, PNG path) pairs, pictures already at the sheet's density. Writes
+    out_plist and the PNG next to it atomically."""
+    if not items:
+        raise PackError(f"{out_plist}: no frames")
     out_png = os.path.splitext(out_plist)[0] + ".png"
     os.makedirs(os.path.dirname(out_plist) or ".", exist_ok=True)
     with tempfile.TemporaryDirectory() as tmpdir:
         sizes = []
         for i, (_, src) in enumerate(items):
+            # rsvg-convert only reads images beside the sheet's SVG.
             png = os.path.join(tmpdir, f"f{i}.png")
-            render(src, density, png)
+            try:
+                shutil.copyfile(src, png)
+            except OSError as e:
+                raise PackError(f"{src}: cannot be read: {e.strerror}") from None
             sizes.append(pngsize.size(png))
         pos, W, H = shelf_pack(sizes)
         svg = [f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that every manifest entry was cooked: pictures at 1x, 2x and 3x with the manifest's
-size, each as a loose file or as a place on a sheet page listed in the density's sheets.tsv
-(inside a page that exists, and then not also loose), sounds that sox can read with a sensible length, and the text, particle and font files."""
+size, each as a loose file, as a place on a sheet page listed in the density's sheets.tsv or as a
+frame of an atlas list (inside a page that exists, and then not also loose), sounds that sox can read with a sensible length, and the text, particle and font files."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -48,6 +49,41 @@ def read_index(res, density, faults):
     return places
 
 
+def read_atlases(res, density, man, places, faults):
+    """Adds the frames of the density's atlas lists to `places`, checking each list, its texture
+    and that every frame lies on it."""
+    for e in man.sheets():
+        rel = f"{density}x/{e.name}"
+        path = os.path.join(res, rel)
+        if not os.path.exists(path):
+            faults.append(f"{rel}: not cooked")
+            continue
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError as err:
+            faults.append(f"{rel}: not XML: {err}")
+            continue
+        top = dict_of(root.find("dict"))
+        texture = dict_of(top.get("metadata")).get("textureFileName")
+        page = os.path.join(os.path.dirname(path), texture.text if texture is not None else "")
+        if texture is None or not os.path.isfile(page):
+            faults.append(f"{rel}: its texture is missing")
+            continue
+        pw, ph = pngsize.size(page)
+        for name, fd in dict_of(top.get("frames")).items():
+            x, y, w, h = (int(v) for v in re.findall(r"-?\d+", dict_of(fd)["frame"].text))
+            if x < 0 or y < 0 or x + w > pw or y + h > ph:
+                faults.append(f"{rel}: {name} at {x},{y} {w}x{h} leaves its {pw}x{ph} texture")
+                continue
+            places.setdefault(name, []).append((w, h))
+
+
+def dict_of(node):
+    """A property-list <dict> as {key: value element}."""
+    kids = list(node) if node is not None else []
+    return {k.text: v for k, v in zip(kids[::2], kids[1::2])}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--assets", required=True)
@@ -56,6 +92,8 @@ def main():
     man = manifest.load(os.path.join(a.assets, "manifest.tsv"))
     faults = []
     index = {d: read_index(a.res, d, faults) for d in cook.DENSITIES}
+    for d in cook.DENSITIES:
+        read_atlases(a.res, d, man, index[d], faults)
     for e in man.entries:
         if e.kind == "picture":
             for d in cook.DENSITIES:
@@ -70,12 +108,14 @@ def main():
                 if places:
                     continue
                 if not os.path.exists(p):
-                    faults.append(f"{d}x/{e.name}: not cooked (no file, not in {d}x/{cook.SHEETS_FILE})")
+                    faults.append(f"{d}x/{e.name}: not cooked (no file, not in {d}x/{cook.SHEETS_FILE} nor on an atlas)")
                     continue
                 got = pngsize.size(p)
                 if got != want:
                     faults.append(f"{d}x/{e.name}: {got[0]}x{got[1]} px, manifest {want[0]}x{want[1]}")
             continue
+        if e.kind == "sheet":
+            continue  # checked per density with the atlases above
         p = os.path.join(a.res, e.name)
         if not os.path.exists(p) or os.path.getsize(p) == 0:
             faults.append(f"{e.name}: not cooked")

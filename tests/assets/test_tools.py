@@ -166,6 +166,23 @@ class CookFixture(unittest.TestCase):
     def leftovers(self):
         return [os.path.join(r, f) for r, _, fs in os.walk(self.res) for f in fs if ".tmp" in f]
 
+    def check_failures(self, cases):
+        """Each case (label, how to break the fixture, the file the message must name, outputs
+        under res/ that must not be written) on a fresh fixture: the cook fails naming the file
+        and leaves neither those outputs nor temporary files."""
+        for label, breakit, named, outputs in cases:
+            with self.subTest(label):
+                self.setUp()
+                breakit()
+                code, out = self.cook()
+                self.assertNotEqual(code, 0, out)
+                self.assertIn(named, out)
+                for output in outputs:
+                    self.assertFalse(os.path.exists(os.path.join(self.res, output)), f"{label}: {output} left")
+                self.assertEqual(self.leftovers(), [])
+                self.tearDown()
+        self.setUp()  # tearDown of the test itself needs a folder
+
 
 class CookTest(CookFixture):
     def test_incremental(self):
@@ -183,23 +200,12 @@ class CookTest(CookFixture):
         self.assertEqual((code, self.rendered(out)), (0, 1), out)
 
     def test_bad_sources_fail_naming_the_file_and_leave_nothing(self):
-        cases = [
-            ("broken svg", lambda: self.write("a", "<svg xmlns='http://www.w3.org/2000/svg' width='20"), "a.svg", "a.png"),
-            ("wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", "a.png"),
-            ("missing source", lambda: os.remove(os.path.join(self.assets, "art", "a.svg")), "a.svg", "a.png"),
-        ]
-        for label, breakit, named, output in cases:
-            with self.subTest(label):
-                self.setUp()
-                breakit()
-                code, out = self.cook()
-                self.assertNotEqual(code, 0, out)
-                self.assertIn(named, out)
-                for d in (1, 2, 3):
-                    self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", output)), f"{label}: {d}x left")
-                self.assertEqual(self.leftovers(), [])
-                self.tearDown()
-        self.setUp()  # tearDown of the test itself needs a folder
+        pictures = [f"{d}x/a.png" for d in (1, 2, 3)]
+        self.check_failures([
+            ("broken svg", lambda: self.write("a", "<svg xmlns='http://www.w3.org/2000/svg' width='20"), "a.svg", pictures),
+            ("wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", pictures),
+            ("missing source", lambda: os.remove(os.path.join(self.assets, "art", "a.svg")), "a.svg", pictures),
+        ])
 
     def test_a_fixed_source_after_a_failure_is_cooked(self):
         self.write("a", svg(22, 40, "#f00"))
@@ -365,6 +371,77 @@ class CookSheetsTest(CookFixture):
         code, out = self.cook()
         self.assertNotEqual(code, 0)
         self.assertIn("sheets.tsv:1", out)
+
+
+class CookAtlasTest(CookFixture):
+    """Atlas lists for the sprite-frame cache: their frames are manifest pictures, size-checked
+    like any other and found only on the atlas."""
+
+    def setUp(self):
+        super().setUp()
+        self.write_manifest(["a.png\t10x20\tred box\tfixture", "b.png\t8x8\tgreen box\tfixture",
+                             "c.png\t6x4\tblue box\tfixture", "ui/pair.plist\t-\tatlas\tfixture",
+                             "fonts/test_tools.py\t-\tstand-in font\tfixture"])
+        self.write("c", svg(12, 8, "#00f"))
+        self.write_frames("# the pair\na.png b*.png\n")
+
+    def write_frames(self, text):
+        os.makedirs(os.path.join(self.assets, "sheets", "ui"), exist_ok=True)
+        with open(os.path.join(self.assets, "sheets", "ui", "pair.tsv"), "w") as f:
+            f.write(text)
+
+    def check_cooked(self):
+        p = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_cooked.py"),
+                            "--assets", self.assets, "--res", self.res], capture_output=True, text=True)
+        # The fixture cooks without the review sheets; every other fault counts.
+        faults = [l for l in p.stdout.splitlines() if l.startswith("FAULT") and "not made" not in l]
+        return faults, p.stdout + p.stderr
+
+    def test_frames_are_on_the_atlas_only_and_the_check_finds_them(self):
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        for d in (1, 2, 3):
+            frames, meta = frames_of(os.path.join(self.res, f"{d}x", "ui", "pair.plist"))
+            self.assertEqual(meta["textureFileName"].text, "pair.png")
+            self.assertEqual({n: f["rect"][2:] for n, f in frames.items()},
+                             {"a.png": (10 * d, 20 * d), "b.png": (8 * d, 8 * d)})
+            rows = read_rgba(os.path.join(self.res, f"{d}x", "ui", "pair.png"))
+            x, y, w, h = frames["a.png"]["rect"]
+            self.assertEqual(tuple(rows[y + h // 2][(x + w // 2) * 4:(x + w // 2) * 4 + 4]), (255, 0, 0, 255))
+            for loose in ("a.png", "b.png"):
+                self.assertFalse(os.path.exists(os.path.join(self.res, f"{d}x", loose)), f"{d}x/{loose} left loose")
+            self.assertTrue(os.path.exists(os.path.join(self.res, f"{d}x", "c.png")))
+        faults, out = self.check_cooked()
+        self.assertEqual(faults, [], out)
+        # Incremental: nothing changed, nothing packed; a changed frame repacks every density.
+        code, out = self.cook()
+        self.assertIn("sheets: 1 sheets, 0 packed", out)
+        self.write("b", svg(16, 16, "#0ff"))
+        code, out = self.cook()
+        self.assertIn("sheets: 1 sheets, 3 packed", out)
+
+    def test_faults_fail_naming_the_file(self):
+        atlases = [f"{d}x/ui/pair.plist" for d in (1, 2, 3)]
+        self.check_failures([
+            ("frame of the wrong size", lambda: self.write("a", svg(22, 40, "#f00")), "a.svg", atlases),
+            ("frame not in the manifest", lambda: self.write_frames("a.png d.png\n"), "pair.tsv:1", atlases),
+            ("no frame list", lambda: os.remove(os.path.join(self.assets, "sheets", "ui", "pair.tsv")), "pair.tsv", atlases),
+        ])
+
+    def test_the_check_reports_a_missing_or_wrong_sized_frame(self):
+        self.assertEqual(self.cook()[0], 0)
+        plist = os.path.join(self.res, "2x", "ui", "pair.plist")
+        with open(plist) as f:
+            text = f.read()
+        with open(plist, "w") as f:
+            f.write(text.replace("<key>b.png</key>", "<key>bb.png</key>"))
+        faults, out = self.check_cooked()
+        self.assertIn("2x/b.png: not cooked", out)
+        self.write_manifest(["a.png\t10x21\tred box\tfixture", "b.png\t8x8\tgreen box\tfixture",
+                             "c.png\t6x4\tblue box\tfixture", "ui/pair.plist\t-\tatlas\tfixture",
+                             "fonts/test_tools.py\t-\tstand-in font\tfixture"])
+        faults, out = self.check_cooked()
+        self.assertIn("1x/a.png: 10x20 px on its sheet, manifest 10x21", out)
 
 
 class TextKeysTest(unittest.TestCase):

@@ -1,0 +1,80 @@
+// The drawing board's modal layers: ZTPopLayer darkens the screen behind one content node and
+// swallows every touch the content does not take; ZTDropDownPopLayer drops its content in from
+// above the top edge with a bounce, slides it back up on hide and tells a target when it starts
+// to hide.
+#pragma once
+
+#include <functional>
+
+#include "engine/scene/layer_color.h"
+
+namespace LiradoDraw {
+
+class ZTPopLayer : public engine::Layer {
+public:
+    static constexpr int kTouchPriority = -128;
+    static constexpr uint8_t kShownMaskOpacity = 90;
+    static constexpr float kFadeSeconds = 0.4f;
+
+    static engine::RefPtr<ZTPopLayer> create(float width, float height);
+
+    virtual bool initWithWidthAndHeight(float width, float height);
+    virtual void show(bool animated);
+    // With `remove`, the layer leaves its parent (with clean-up) once hidden.
+    virtual void hide(bool animated, bool remove);
+    virtual engine::Node* getSubNode() const { return subNode_.get(); }
+    // Centres a layer-like node (one that is placed by its bottom-left corner).
+    virtual void setSubNode(engine::RefPtr<engine::Node> node);
+
+    engine::LayerColor* maskLayer() const { return maskLayer_.get(); }
+
+    void registerWithTouchDispatcher() override;
+    bool touchBegan(engine::Touch* touch) override;
+
+protected:
+    ZTPopLayer() = default;
+
+private:
+    engine::RefPtr<engine::LayerColor> maskLayer_;
+    engine::RefPtr<engine::Node> subNode_;
+};
+
+class ZTDropDownPopLayer : public ZTPopLayer {
+public:
+    static constexpr float kBounceStepSeconds = 2.f / 15;
+    static constexpr float kHideSeconds = 0.4f;
+
+    static engine::RefPtr<ZTDropDownPopLayer> create(float width, float height);
+
+    void show(bool animated) override;
+    void hide(bool animated, bool remove) override;
+    void setSubNode(engine::RefPtr<engine::Node> node) override;
+
+    // Told when a hide starts, before the slide. The target is not kept: one that is gone by
+    // then is skipped.
+    template <class T>
+    void setWillHideTarget(T* target, void (T::*selector)(ZTDropDownPopLayer*)) {
+        willHide_ = [weak = engine::WeakPtr<T>(target), selector](ZTDropDownPopLayer* layer) {
+            if (T* t = weak.get()) (t->*selector)(layer);
+        };
+    }
+    template <class T>
+    void setWillHideTarget(T* target, void (T::*selector)()) {
+        willHide_ = [weak = engine::WeakPtr<T>(target), selector](ZTDropDownPopLayer*) {
+            if (T* t = weak.get()) (t->*selector)();
+        };
+    }
+    void clearWillHideTarget() { willHide_ = nullptr; }
+
+protected:
+    ZTDropDownPopLayer() = default;
+
+private:
+    // Just above the top edge, where the content waits before the drop and goes after a hide.
+    float aboveTop() const { return contentSize().height; }
+    float centredY() const;
+
+    std::function<void(ZTDropDownPopLayer*)> willHide_;
+};
+
+}  // namespace LiradoDraw

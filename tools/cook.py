@@ -488,6 +488,10 @@ class Cook:
         log(f"done in {time.monotonic() - t0:.2f} s")
 
 
+# The game leaves out an entry longer than this (from the key's opening quote to the semicolon).
+MAX_TEXT_ENTRY = 10239
+
+
 def parse_text_keys(data):
     """Keys of a key = value text file, read the way the game reads it."""
     keys, pos, n = set(), 0, len(data)
@@ -502,8 +506,9 @@ def parse_text_keys(data):
         end = data.find(b";", pos)
         end = n if end < 0 else end
         pieces = [p for p in data[pos:end].split(b'"') if p]
+        too_long = end - pos > MAX_TEXT_ENTRY
         pos = end + 1
-        if len(pieces) >= 3:
+        if len(pieces) >= 3 and not too_long:
             keys.add(pieces[0].decode("utf-8", "replace"))
     return keys
 

@@ -144,7 +144,7 @@ def main():
         elif e.name == "fonts/fonts.tsv":
             with open(p, encoding="utf-8") as f:
                 rows = dict(l.rstrip("\n").split("\t") for l in f if l.strip())
-            for need in ("ChalkboardSE-Bold", "*"):
+            for need in ("ChalkboardSE-Bold", "MotoyaLMaru", "*"):
                 if need not in rows:
                     faults.append(f"fonts/fonts.tsv: no line for '{need}'")
             for name, file in rows.items():

@@ -453,6 +453,8 @@ class TextKeysTest(unittest.TestCase):
             (b'/* note */ "A" = "1";\n"B" = "2";', {"A", "B"}),
             (b'";"A" = "1";', {"A"}),                    # a quote followed by a semicolon is stepped over
             (b'"A" = "1"', {"A"}),                       # last entry without semicolon
+            (b'"Long" = "' + b"x" * (10239 - 10) + b'";', {"Long"}),  # as long as an entry may be
+            (b'"Long" = "' + b"x" * (10240 - 10) + b'";"B" = "2";', {"B"}),  # one more: left out
         ]
         for data, keys in cases:
             with self.subTest(data=data):

@@ -59,6 +59,14 @@ void TransitionScene::visit(Renderer& renderer, const Affine& parentToWorld) {
     Scene::visit(renderer, parentToWorld);
 }
 
+void TransitionScene::visitBackdrop(Renderer& renderer, const Affine& toWorld) {
+    Scene* first = incomingOnTop_ ? out_.get() : in_.get();
+    Scene* second = incomingOnTop_ ? in_.get() : out_.get();
+    if (first) first->visitBackdrop(renderer, toWorld);
+    if (second) second->visitBackdrop(renderer, toWorld);
+    Scene::visitBackdrop(renderer, toWorld);
+}
+
 // Fade -----------------------------------------------------------------------------------------
 
 TransitionFade::TransitionFade(float duration, RefPtr<Scene> in, Color3B color)
@@ -102,6 +110,11 @@ void TransitionFade::draw(Renderer& renderer, const Affine& toWorld) {
                          {toWorld.apply(Vec2{0, s.height}), 0, 0, tint},
                          {toWorld.apply(Vec2{s.width, s.height}), 1, 0, tint}};
     renderer.drawQuad(renderer.whiteTexture(), BlendFunc{}, quad);
+}
+
+void TransitionFade::visitBackdrop(Renderer& renderer, const Affine& toWorld) {
+    TransitionScene::visitBackdrop(renderer, toWorld);
+    draw(renderer, toWorld);
 }
 
 // Slide in from the right ----------------------------------------------------------------------

@@ -18,6 +18,7 @@ public:
     void onEnter() override;
     void onExit() override;
     void visit(Renderer& renderer, const Affine& parentToWorld) override;
+    void visitBackdrop(Renderer& renderer, const Affine& toWorld) override;
 
 protected:
     TransitionScene(float duration, RefPtr<Scene> in);
@@ -39,6 +40,8 @@ public:
     static RefPtr<TransitionFade> create(float duration, RefPtr<Scene> in, Color3B color = Color3B::black());
     void update(float dt) override;
     void draw(Renderer& renderer, const Affine& toWorld) override;
+    // The colour covers the window beside the stage as well.
+    void visitBackdrop(Renderer& renderer, const Affine& toWorld) override;
     // 0..255: how much of the colour covers the stage now.
     uint8_t cover() const { return cover_; }
 

@@ -90,8 +90,9 @@ bool Director::start(const DirectorConfig& config) {
     animating_ = true;
     paused_ = false;
     inputEnabled_ = true;
-    logInfo("director: stage %.0fx%.0f points, window %.0fx%.0f pixels, art %dx%s", stage_.width, stage_.height,
-            pixels_.width, pixels_.height, density_, window_->isHeadless() ? ", headless" : "");
+    logInfo("director: stage %.0fx%.0f points, window %.0fx%.0f pixels%s, art %dx%s", stage_.width, stage_.height,
+            pixels_.width, pixels_.height, window_->isFullscreen() ? " (fullscreen)" : "", density_,
+            window_->isHeadless() ? ", headless" : "");
     return true;
 }
 

@@ -252,6 +252,9 @@ TEST_F(CommandLineTest, SelfPlayOpensNothingOutsideTheGame) {
     // It mailed through the grown-up gate, and the album got its picture.
     EXPECT_NE(run.err.find("would be mailed now"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(home / "Pictures" / "Eye Clinic" / "0.png"));
+    // Its copy in the game's own folder went once the album had it; the mailed picture stays.
+    EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "0.png"));
+    EXPECT_TRUE(fs::exists(home / "data" / "eyeclinic" / "screen.png"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-email"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-open"));
     EXPECT_FALSE(fs::exists(home / "data" / "applications"));

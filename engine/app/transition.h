@@ -2,6 +2,8 @@
 // then hands the stage to the incoming one. Input is off while it runs.
 #pragma once
 
+#include <array>
+
 #include "engine/scene/layer.h"
 
 namespace engine {
@@ -25,6 +27,8 @@ protected:
     // Starts the animation; it must call finish() when done.
     virtual void begin() = 0;
     void finish();
+    // The two scenes, bottom first (either may be null).
+    std::array<Scene*, 2> drawOrder() const;
     // Whether the incoming scene draws above the outgoing one.
     bool incomingOnTop_ = true;
 

@@ -90,6 +90,17 @@ struct DirectorTest : ::testing::Test {
         config.density = density;
         ASSERT_TRUE(director.start(config));
     }
+    // A running scene whose layer takes every touch, one by one.
+    RefPtr<InputLayer> runTouchScene() {
+        auto scene = Probe::make("s");
+        auto layer = InputLayer::make();
+        layer->setTouchMode(Layer::TouchMode::OneByOne);
+        layer->setTouchEnabled(true);
+        scene->addChild(layer);
+        director.runWithScene(scene);
+        frames(1);
+        return layer;
+    }
     void frames(int n, float dt = 0.1f) {
         for (int i = 0; i < n; ++i) director.step(dt);
     }
@@ -147,13 +158,7 @@ TEST_F(DirectorTest, StageShapeViewportAndTouchesForEachWindowShape) {
         EXPECT_EQ(director.viewport(), c.viewport);
         EXPECT_EQ(director.density(), c.density);
 
-        auto scene = Probe::make("s");
-        auto layer = InputLayer::make();
-        layer->setTouchMode(Layer::TouchMode::OneByOne);
-        layer->setTouchEnabled(true);
-        scene->addChild(layer);
-        director.runWithScene(scene);
-        frames(1);
+        const RefPtr<InputLayer> layer = runTouchScene();
         // Window points: the stage's centre, its left and right edges half-way up, the top of the
         // window above the centre, and the window's left edge (beside the stage when it is
         // letterboxed: a point left of the stage).
@@ -273,13 +278,7 @@ TEST_F(DirectorTest, ALongFrameIsClamped) {
 }
 
 TEST_F(DirectorTest, FingerAndMouseEventsArriveAsTouchesAtStagePoints) {
-    auto scene = Probe::make("s");
-    auto layer = InputLayer::make();
-    layer->setTouchMode(Layer::TouchMode::OneByOne);
-    layer->setTouchEnabled(true);
-    scene->addChild(layer);
-    director.runWithScene(scene);
-    frames(1);
+    const RefPtr<InputLayer> layer = runTouchScene();
     inject::fingerDown(0, {40, 300});
     inject::fingerUp(0, {50, 310});
     inject::mouseDown({200, 100});

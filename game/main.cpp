@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     DirectorConfig config;
     pickWindow(options, config.window);
     config.window.fullscreen = options.fullscreen;
+    config.window.icon = "icons/eyeclinic-64.png";
     AppShell app;
     int status = 0;
     if (options.autoplay) {

@@ -5,10 +5,32 @@
 
 #include <cstring>
 
+#include "engine/app/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/image.h"
 
 namespace engine {
+
+SDL_Surface* loadWindowIcon(const std::string& icon) {
+    const std::string path = FileUtils::instance().findPath(icon);
+    std::optional<Image> image = path.empty() ? std::nullopt : Image::loadPNG(path);
+    if (!image) {
+        logWarning("window: no icon: \"%s\" cannot be read", icon.c_str());
+        return nullptr;
+    }
+    image->unpremultiply();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image->width, image->height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        logWarning("window: no icon from \"%s\": %s", icon.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
+                    image->pixels.data() + size_t(y) * image->width * 4, size_t(image->width) * 4);
+    }
+    return surface;
+}
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -34,6 +56,12 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     if (!w->window_) {
         logError("window: cannot open a %dx%d window: %s", config.width, config.height, SDL_GetError());
         return nullptr;
+    }
+    if (!config.icon.empty()) {
+        if (SDL_Surface* icon = loadWindowIcon(config.icon)) {
+            SDL_SetWindowIcon(w->window_, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {

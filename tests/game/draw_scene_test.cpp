@@ -555,3 +555,22 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
         EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("stamp_1.png"));
     }
 }
+
+TEST_F(DrawSceneTest, TheScriptedPlayerDrawsStampsErasesAndGoesBack) {
+    registerDrawSceneMove();
+    ASSERT_TRUE(showResult());
+    ASSERT_TRUE(openBoard());
+    Autoplayer player({});
+    ASSERT_EQ(player.screenShowing(), "DrawScene");
+    EXPECT_EQ(player.finishScreen(), Autoplayer::Outcome::Next);
+    ASSERT_FALSE(board());
+    ASSERT_TRUE(result());
+    // The stroke a fifth of the way up the drawing area, erased in its middle; the first stamp
+    // above it.
+    const float strokeY = 0.2f * 423;
+    const Image back = handedBack();
+    EXPECT_TRUE(near(at(back, onBoard({60, strokeY})), opaque(kPencilRed)));
+    EXPECT_TRUE(near(at(back, onBoard({260, strokeY})), opaque(kPencilRed)));
+    EXPECT_TRUE(near(at(back, onBoard({160, strokeY})), kClear, 0));
+    EXPECT_EQ(at(back, onBoard({160, 0.45f * 423})).a, 255) << "the stamp";
+}

@@ -17,6 +17,8 @@ struct WindowConfig {
     int height = 480;
     bool resizable = true;
     bool vsync = true;
+    // Fills the screen it opens on (the desktop's own resolution, no mode change).
+    bool fullscreen = false;
 };
 
 // A message box for a fault the program cannot go on from, over no window. Headless
@@ -36,6 +38,11 @@ public:
     Size pixelSize() const;
     void swap();
     bool makeCurrent();
+    // Between the desktop's fullscreen and the window it was; false (with a log line) when the
+    // desktop refuses. The stage keeps its shape either way.
+    bool setFullscreen(bool on);
+    bool isFullscreen() const;
+    bool toggleFullscreen() { return setFullscreen(!isFullscreen()); }
     SDL_Window* sdl() const { return window_; }
     bool isHeadless() const { return headless_; }
 

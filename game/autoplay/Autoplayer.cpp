@@ -201,7 +201,8 @@ void Autoplayer::screenshot(const std::string& name) {
     char file[64];
     std::snprintf(file, sizeof file, "/%02d-", shots_++);
     const std::string path = options_.shotsDir + file + name + ".png";
-    if (!Director::instance().saveScreenshot(path)) logError("autoplay: could not write %s", path.c_str());
+    // The window as a player sees it, the backdrop beside a letterboxed stage included.
+    if (!Director::instance().saveScreenshot(path, Director::Framing::Window)) logError("autoplay: could not write %s", path.c_str());
 }
 
 std::string Autoplayer::playOn() {

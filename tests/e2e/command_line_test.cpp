@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,11 +96,11 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         const char* printed;  // on stdout
     };
     const Case cases[] = {
-        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\n"},
+        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\nreached DrawScene\nreached DisplayScene\n"},
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
         // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
-        {{"--autoplay", "--patient", "2"}, 0, "finished\n"},
+        {{"--autoplay", "--patient", "2"}, 0, "reached DrawScene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));
@@ -108,6 +109,14 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
         if (c.status != 0) {
             EXPECT_EQ(run.out.find("finished"), std::string::npos) << run.out;
+        }
+        // A whole game goes through the drawing board once.
+        const bool wholeGame = std::find(c.args.begin(), c.args.end(), "--stop-at") == c.args.end();
+        if (c.status == 0 && wholeGame) {
+            EXPECT_NE(run.out.find("finished\n"), std::string::npos) << run.out;
+            const size_t first = run.out.find("reached DrawScene\n");
+            EXPECT_NE(first, std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("reached DrawScene\n", first + 1), std::string::npos) << run.out;
         }
     }
 }

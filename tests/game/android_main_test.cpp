@@ -41,8 +41,22 @@ protected:
         for (int i = 0; i < n; ++i) Director::instance().step(1.f / 60);
     }
 
-    // A picture the title shows, and the GL texture it has now.
-    static RefPtr<Texture> titlePicture() { return TextureCache::instance().textureForFile("pt.png"); }
+    // The game started on a surface, one frame run, and a picture of the title with the GL
+    // texture it has now.
+    struct Started {
+        Scene* scene = nullptr;
+        RefPtr<Texture> picture;
+        GLuint texture = 0;
+    };
+    static Started start(int width, int height) {
+        Started s;
+        if (!AndroidMain::surfaceCreated(width, height)) return s;
+        frames(1);
+        s.scene = Director::instance().runningScene();
+        s.picture = TextureCache::instance().textureForFile("pt.png");
+        if (s.picture) s.texture = s.picture->id();
+        return s;
+    }
 };
 
 TEST_F(AndroidMainTest, ArgumentsNameTheResourceAndFilesFolders) {
@@ -97,35 +111,27 @@ TEST_F(AndroidMainTest, TheFirstSurfaceLaunchesTheGameAtItsShape) {
 }
 
 TEST_F(AndroidMainTest, ALaterSurfaceRestoresTheContextUnderTheSameScene) {
-    ASSERT_TRUE(AndroidMain::surfaceCreated(720, 1280));
-    frames(1);
-    Scene* scene = Director::instance().runningScene();
-    auto picture = titlePicture();
-    ASSERT_TRUE(picture);
-    const GLuint before = picture->id();
+    const Started game = start(720, 1280);
+    ASSERT_TRUE(game.scene && game.picture);
 
     ASSERT_TRUE(AndroidMain::surfaceCreated(720, 1280));
-    EXPECT_NE(picture->id(), before) << "the texture was not made again";
+    EXPECT_NE(game.picture->id(), game.texture) << "the texture was not made again";
     frames(1);
-    EXPECT_EQ(Director::instance().runningScene(), scene);
+    EXPECT_EQ(Director::instance().runningScene(), game.scene);
 }
 
 // SDL says so from inside its event pump; the restore waits for the start of the next frame.
 TEST_F(AndroidMainTest, SDLsWordThatTheContextIsNewRestoresItOnTheNextFrame) {
-    ASSERT_TRUE(AndroidMain::surfaceCreated(640, 960));
-    frames(1);
-    Scene* scene = Director::instance().runningScene();
-    auto picture = titlePicture();
-    ASSERT_TRUE(picture);
-    const GLuint before = picture->id();
+    const Started game = start(640, 960);
+    ASSERT_TRUE(game.scene && game.picture);
 
     SDL_Event reset{};
     reset.type = SDL_RENDER_DEVICE_RESET;
     SDL_PushEvent(&reset);
-    EXPECT_EQ(picture->id(), before);
+    EXPECT_EQ(game.picture->id(), game.texture);
     frames(2);
-    EXPECT_NE(picture->id(), before) << "the texture was not made again";
-    EXPECT_EQ(Director::instance().runningScene(), scene);
+    EXPECT_NE(game.picture->id(), game.texture) << "the texture was not made again";
+    EXPECT_EQ(Director::instance().runningScene(), game.scene);
 }
 
 }  // namespace

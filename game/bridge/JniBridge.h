@@ -13,8 +13,12 @@
 
 class JniBridge : public PlatformBridge {
 public:
-    // The Java bridge class in JNI form ("pkg/Name"); the app's package decides it.
-    explicit JniBridge(std::string bridgeClass = "TRJni");
+    // The app's Java classes in JNI form: the bridge the game calls, and the share service that
+    // calls back.
+    static constexpr const char* kBridgeClass = "com/moxel/eyeclinic/TRJni";
+    static constexpr const char* kShareServiceClass = "com/moxel/eyeclinic/PubShareService";
+
+    explicit JniBridge(std::string bridgeClass = kBridgeClass);
 
     void addToScreen() override;
     void openmoxelUrl() override;
@@ -29,12 +33,12 @@ public:
 
     // What the library's load entry does: keeps the VM for later calls, binds the share
     // service's native callback, and answers the JNI version the bridge needs (1.4).
-    static jint onLoad(JavaVM* vm, const char* shareServiceClass = "PubShareService");
+    static jint onLoad(JavaVM* vm, const char* shareServiceClass = kShareServiceClass);
     // The VM kept at load; null before.
     static JavaVM* javaVM();
     // Binds `pictureDidSave(int)` of the share service class to TRSharers. False (with one log
     // line, and no Java exception left pending) when the class or method is missing.
-    static bool registerNatives(JNIEnv* env, const char* shareServiceClass = "PubShareService");
+    static bool registerNatives(JNIEnv* env, const char* shareServiceClass = kShareServiceClass);
 
 private:
     // Calls the static method `name` of the bridge class; `text`, when given, is its one argument.

@@ -24,6 +24,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\n"
 
 namespace {
 
+// The stand-ins of tests/game/java sit in the unnamed package, not the app's.
+constexpr const char* kStandInBridge = "TRJni";
+constexpr const char* kStandInShareService = "PubShareService";
+
 // Everything the JVM prints: -Xcheck:jni reports misuse (an exception left unchecked, local
 // references piling up) here rather than failing the call.
 std::string jvmOutput;
@@ -56,7 +60,7 @@ protected:
         void* e = nullptr;
         ASSERT_EQ(JNI_CreateJavaVM(&vm, &e, &args), JNI_OK);
         env = static_cast<JNIEnv*>(e);
-        loadVersion = JNI_OnLoad(vm, nullptr);
+        loadVersion = JniBridge::onLoad(vm, kStandInShareService);
     }
 
     void SetUp() override {
@@ -135,7 +139,7 @@ TEST_F(JniBridgeTest, LoadKeepsTheVmAndAsksForJni14) {
 }
 
 TEST_F(JniBridgeTest, EveryCallRunsItsJavaMethodWithTheTextAsGiven) {
-    const CurrentBridge use(std::make_unique<JniBridge>());
+    const CurrentBridge use(std::make_unique<JniBridge>(kStandInBridge));
     for (const auto& c : kCalls) {
         c.call();
         EXPECT_FALSE(env->ExceptionCheck()) << c.what;
@@ -147,7 +151,7 @@ TEST_F(JniBridgeTest, EveryCallRunsItsJavaMethodWithTheTextAsGiven) {
 // JVM's checker reports when they pile up past its small limit.
 TEST_F(JniBridgeTest, CallsReleaseTheirLocalReferences) {
     const LogCapture quiet;
-    JniBridge bridge;
+    JniBridge bridge(kStandInBridge);
     JniBridge partial("TRJniPartial");
     for (int i = 0; i < 100; ++i) {
         bridge.shareByEmailWithFile(kPath);
@@ -159,7 +163,7 @@ TEST_F(JniBridgeTest, CallsReleaseTheirLocalReferences) {
 }
 
 TEST_F(JniBridgeTest, AThreadUnknownToTheVmIsAttachedForTheCallAndDetachedAfter) {
-    JniBridge bridge;
+    JniBridge bridge(kStandInBridge);
     jint afterwards = JNI_OK;
     std::thread worker([&] {
         bridge.saveToAlbumWithFile("/tmp/0.png");

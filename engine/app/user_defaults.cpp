@@ -10,10 +10,12 @@
 #include <ctime>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 
 namespace engine {
 
@@ -68,8 +70,14 @@ template <class T>
 std::optional<T> parseNumber(std::string_view text) {
     T value{};
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    const char* ptr = nullptr;
+    if constexpr (std::is_floating_point_v<T>) {
+        ptr = readFloat(text.data(), end, value);
+    } else {
+        const auto [stop, ec] = std::from_chars(text.data(), end, value);
+        ptr = ec == std::errc() ? stop : nullptr;
+    }
+    if (ptr != end || text.empty()) return std::nullopt;
     return value;
 }
 

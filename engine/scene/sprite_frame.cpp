@@ -8,6 +8,7 @@
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
@@ -33,8 +34,8 @@ bool parseNumbers(std::string_view text, float* out, int count) {
         }
         if (found == count) return false;
         const char* begin = text.data() + i;
-        const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), out[found]);
-        if (ec != std::errc()) return false;
+        const char* end = readFloat(begin, text.data() + text.size(), out[found]);
+        if (!end) return false;
         ++found;
         i += size_t(end - begin);
     }

@@ -473,6 +473,7 @@ class Cook:
         except manifest_mod.ManifestError as e:
             raise CookError(str(e)) from None
         self.load_sheets(man)
+        self.load_plist_sheets(man)
         missing = [e.name for e in man.pictures() for d in (1, 2) if self.picture_rel(d, e.name) not in self.state]
         if missing:
             raise CookError(f"{self.res}: {len(missing)} pictures not cooked (first {missing[0]}); cook the resources first")

@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "  --seed S       seeds the game's random numbers and the player's choices (default 1)\n"
     "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
     "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
-    "  --shots DIR    a screenshot of every screen reached\n";
+    "  --shots DIR    a screenshot of every screen reached\n"
+    "  --version      prints the version and exits\n";
 
 struct Options {
     int width = 0, height = 0;
@@ -92,6 +93,10 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (a == "--version") {
+            std::printf("eyeclinic %s\n", EYECLINIC_VERSION);
             std::exit(0);
         }
         if (a == "--headless") {

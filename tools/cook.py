@@ -2,7 +2,7 @@
 """Cooks assets/ into the resource folder the game loads (res/1x, res/2x, res/3x and res/).
 
 Stages: generate family SVGs, render pictures, pack sprite-sheet pages (assets/sheets.tsv),
-pack atlas lists, particles, sounds, texts, fonts, review sheets. Pictures in a sprite sheet are
+pack atlas lists, particles, sounds, texts, fonts. Pictures in a sprite sheet are
 rendered into the generated folder and reach res/ only on their sheet's pages, listed with their
 places in res/<N>x/sheets.tsv. An atlas list (a manifest .plist with a folder in its name, its
 frames listed in assets/sheets/<name>.tsv) is a property list of frames plus its PNG, for the
@@ -10,6 +10,10 @@ engine's sprite-frame cache; its frames too are manifest pictures, rendered and 
 first and then found only on the atlas. Every stage is incremental: an output is remade only when the key of its inputs
 (source bytes, size, density, recipe) differs from the one recorded at the last cook. Outputs are
 written under a temporary name and renamed, so a failed cook never leaves a half-written file.
+
+With --review DIR it makes the review sheets instead (a contact sheet of every picture and the
+face previews) from an earlier cook's pictures, into DIR: they are for people, never shipped, so
+they stay out of res/.
 """
 import argparse
 import concurrent.futures
@@ -34,7 +38,8 @@ import sounds  # noqa: E402
 DENSITIES = (1, 2, 3)
 STATE_FILE = ".cook-state.json"
 SHEETS_FILE = "sheets.tsv"
-STAGES = 9
+STAGES = 8
+REVIEW_STATE_FILE = ".review-state.json"
 # Changing how atlas lists are packed or written must remake them all.
 PLIST_VERSION = 2
 # State keys of outputs kept in the generated folder rather than in res/.
@@ -73,7 +78,6 @@ class Cook:
         self.res = os.path.abspath(args.res)
         self.gen = os.path.abspath(args.gen)
         self.jobs = args.jobs or os.cpu_count() or 4
-        self.review = not args.no_review
         os.makedirs(self.res, exist_ok=True)
         self.state_path = os.path.join(self.res, STATE_FILE)
         try:
@@ -439,29 +443,67 @@ class Cook:
             n += 1
         log(f"[8/{STAGES}] fonts: {len(files)} fonts, {n} files written ({time.monotonic() - t:.2f} s)")
 
-    def stage_review(self, man):
-        t = time.monotonic()
-        if not self.review:
-            log(f"[9/{STAGES}] review: skipped")
-            return
+    def drop_old_review_sheets(self):
+        """Review sheets of older cooks, made inside res/, would ship with the game: they go."""
+        for name in os.listdir(self.res):
+            if name == "contact-sheet.png" or (name.startswith("preview-") and name.endswith(".png")):
+                os.remove(os.path.join(self.res, name))
+
+    def review_font(self):
+        """The cooked default font ("*" in res/fonts/fonts.tsv), the one the game's labels use."""
+        table = os.path.join(self.res, "fonts", "fonts.tsv")
+        try:
+            with open(table, encoding="utf-8") as f:
+                rows = dict(line.rstrip("\n").split("\t", 1) for line in f if "\t" in line)
+        except OSError as e:
+            raise CookError(f"{table}: cannot read the font table ({e.strerror}); cook the resources first") from None
+        if "*" not in rows:
+            raise CookError(f"{table}: no '*' default line")
+        path = os.path.join(self.res, "fonts", rows["*"])
+        if not os.path.exists(path):
+            raise CookError(f"{table}: default font {path} missing; cook the resources first")
+        return path
+
+    def review(self, out_dir):
+        """Contact sheet and face previews of the cooked pictures, into out_dir."""
+        t0 = time.monotonic()
         import review
+        try:
+            man = manifest_mod.load(os.path.join(self.src, "manifest.tsv"))
+        except manifest_mod.ManifestError as e:
+            raise CookError(str(e)) from None
+        self.load_sheets(man)
+        missing = [e.name for e in man.pictures() for d in (1, 2) if self.picture_rel(d, e.name) not in self.state]
+        if missing:
+            raise CookError(f"{self.res}: {len(missing)} pictures not cooked (first {missing[0]}); cook the resources first")
+        font = self.review_font()
         outs = ["contact-sheet.png"] + [f"preview-{p}.png" for p in review.patient_prefixes(self.src)]
-        key = sha("review", *[self.new_state.get(self.picture_rel(1, e.name), "") for e in man.pictures()],
-                  *[self.new_state.get(self.picture_rel(2, e.name), "") for e in man.pictures()],
-                  open(os.path.join(os.path.dirname(__file__), "review.py"), "rb").read(),
-                  open(os.path.join(self.src, "families", "faces.json"), "rb").read())
-        fresh = [self.up_to_date(o, key) for o in outs]  # records every output's key
-        if all(fresh):
-            log(f"[9/{STAGES}] review: up to date ({time.monotonic() - t:.2f} s)")
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "review.py"), "rb") as f:
+            tool = f.read()
+        with open(os.path.join(self.src, "families", "faces.json"), "rb") as f:
+            faces = f.read()
+        key = sha("review", *[self.state[self.picture_rel(d, e.name)] for d in (1, 2) for e in man.pictures()],
+                  tool, faces, font, os.path.getsize(font))
+        os.makedirs(out_dir, exist_ok=True)
+        state_path = os.path.join(out_dir, REVIEW_STATE_FILE)
+        try:
+            with open(state_path, encoding="utf-8") as f:
+                fresh = json.load(f).get("key") == key
+        except (OSError, ValueError):
+            fresh = False
+        if fresh and all(os.path.exists(os.path.join(out_dir, o)) for o in outs):
+            log(f"review: up to date in {out_dir} ({time.monotonic() - t0:.2f} s)")
             return
         try:
-            review.contact_sheet(self.picture_path, man, os.path.join(self.res, "contact-sheet.png"))
-            review.previews(self.src, self.res, self.picture_path)
+            review.contact_sheet(self.picture_path, man, os.path.join(out_dir, "contact-sheet.png"), font)
+            review.previews(self.src, out_dir, self.picture_path)
         except review.ReviewError as err:
-            for o in outs:
-                self.forget(o)
             raise CookError(str(err)) from None
-        log(f"[9/{STAGES}] review: contact sheet and {len(outs) - 1} face previews ({time.monotonic() - t:.2f} s)")
+        tmp = tmp_name(state_path)
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump({"key": key}, f)
+        os.replace(tmp, state_path)
+        log(f"review: contact sheet and {len(outs) - 1} face previews in {out_dir} ({time.monotonic() - t0:.2f} s)")
 
     def run(self):
         t0 = time.monotonic()
@@ -481,11 +523,15 @@ class Cook:
             self.stage_sounds(man)
             self.stage_texts(man)
             self.stage_fonts(man)
-            self.stage_review(man)
+            self.drop_old_review_sheets()
         finally:
             # Keep what was made even when a later output failed, so the next cook resumes.
             self.save_state()
         log(f"done in {time.monotonic() - t0:.2f} s")
+
+
+# The game leaves out an entry longer than this (from the key's opening quote to the semicolon).
+MAX_TEXT_ENTRY = 10239
 
 
 def parse_text_keys(data):
@@ -502,8 +548,9 @@ def parse_text_keys(data):
         end = data.find(b";", pos)
         end = n if end < 0 else end
         pieces = [p for p in data[pos:end].split(b'"') if p]
+        too_long = end - pos > MAX_TEXT_ENTRY
         pos = end + 1
-        if len(pieces) >= 3:
+        if len(pieces) >= 3 and not too_long:
             keys.add(pieces[0].decode("utf-8", "replace"))
     return keys
 
@@ -559,10 +606,14 @@ def main():
     ap.add_argument("--res", required=True, help="the resource folder to cook into")
     ap.add_argument("--gen", required=True, help="folder for generated family SVGs")
     ap.add_argument("--jobs", type=int, default=0)
-    ap.add_argument("--no-review", action="store_true", help="skip contact sheet and previews")
+    ap.add_argument("--review", metavar="DIR",
+                    help="make the contact sheet and face previews of the cooked pictures in DIR, not in res/")
     args = ap.parse_args()
     try:
-        Cook(args).run()
+        if args.review:
+            Cook(args).review(os.path.abspath(args.review))
+        else:
+            Cook(args).run()
     except CookError as e:
         log(f"error: {e}")
         return 1

@@ -22,16 +22,11 @@ def patient_prefixes(assets):
         return list(json.load(f)["patients"])
 
 
-LABEL_FONT = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf"
-
-
-def contact_sheet(path_of, man, out):
-    """path_of(density, name): the rendered picture's file (loose, or kept for its sheet)."""
+def contact_sheet(path_of, man, out, font):
+    """path_of(density, name): the rendered picture's file (loose, or kept for its sheet); font: the
+    labels' font file (ImageMagick's default, Helvetica from Ghostscript, is missing on a lean machine)."""
     args = ["montage", "-background", "#d9d2c9", "-fill", "#333333", "-pointsize", "10",
-            "-geometry", "170x170>+6+6", "-tile", "10x"]
-    # ImageMagick's default label font (Helvetica from Ghostscript) is missing on a lean machine.
-    if os.path.exists(LABEL_FONT):
-        args += ["-font", LABEL_FONT]
+            "-geometry", "170x170>+6+6", "-tile", "10x", "-font", font]
     for e in man.pictures():
         args += ["-label", e.name, path_of(1, e.name)]
     tmp = os.path.join(os.path.dirname(out), ".contact-sheet.tmp.png")

@@ -20,9 +20,9 @@ struct LanguageName {
     Language language;
 };
 constexpr LanguageName kLanguages[] = {
-    {"en", Language::English}, {"zh", Language::Chinese}, {"fr", Language::French},
-    {"it", Language::Italian}, {"de", Language::German},  {"es", Language::Spanish},
-    {"ru", Language::Russian}, {"ko", Language::Korean},
+    {"en", Language::English}, {"ja", Language::Japanese}, {"zh", Language::Chinese},
+    {"fr", Language::French},  {"it", Language::Italian},  {"de", Language::German},
+    {"es", Language::Spanish}, {"ru", Language::Russian},  {"ko", Language::Korean},
 };
 
 // "C" and "POSIX" name no language; they are what a system without a locale reports.
@@ -44,15 +44,26 @@ std::optional<Language> fromSdl() {
     return found;
 }
 
-std::optional<Language> fromEnvironment() {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+// LANGUAGE is gettext's list of languages, best first, separated by colons.
+std::optional<Language> fromLanguageList() {
+    const char* value = std::getenv("LANGUAGE");
+    std::string_view list = value ? value : "";
+    while (!list.empty()) {
+        const size_t colon = list.find(':');
+        const std::string_view entry = list.substr(0, colon);
+        if (!namesNoLanguage(entry)) return Device::languageFromLocale(entry);
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
+// The locale messages are shown in, in POSIX's order: LC_ALL over LC_MESSAGES over LANG. The C
+// locale is untranslated, that is English.
+std::optional<Language> fromLocaleVariables() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string_view text(value);
-        // LANGUAGE is a colon-separated list in order of preference.
-        text = text.substr(0, text.find(':'));
-        if (text.empty()) continue;
-        return Device::languageFromLocale(text);
+        if (value && *value) return Device::languageFromLocale(value);
     }
     return std::nullopt;
 }
@@ -71,8 +82,10 @@ Language Device::languageFromLocale(std::string_view locale) {
 
 Language Device::language() {
     if (gLanguageOverride) return *gLanguageOverride;
+    if (auto listed = fromLanguageList()) return *listed;
+    if (auto locale = fromLocaleVariables()) return *locale;
+    // Where no variable is set, as on Android, the system's preferred locales.
     if (auto sdl = fromSdl()) return *sdl;
-    if (auto env = fromEnvironment()) return *env;
     return Language::English;
 }
 

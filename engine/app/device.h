@@ -7,10 +7,10 @@
 
 namespace engine {
 
-// The codes the game's texts use. 1 (Japanese) is never reported: Japanese, like every language
-// not listed, counts as English.
+// The codes the game's texts use; every language not listed counts as English.
 enum class Language : int {
     English = 0,
+    Japanese = 1,
     Chinese = 2,
     French = 3,
     Italian = 4,
@@ -22,8 +22,9 @@ enum class Language : int {
 
 class Device {
 public:
-    // The user's first preferred language: SDL's preferred locales (entries "C" and "POSIX" say
-    // nothing and are passed over), else the first set of LANGUAGE, LC_ALL, LC_MESSAGES, LANG.
+    // The language the user reads messages in, as gettext finds it: the first entry of LANGUAGE
+    // that names one, else the first set of LC_ALL, LC_MESSAGES, LANG ("C" and "POSIX" there
+    // mean English); with none of them set, SDL's preferred locales (other platforms).
     static Language language();
     // Pins language() (tests, a settings screen); nullopt goes back to the system's.
     static void setLanguageOverride(std::optional<Language> language);

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Value = std::variant<int, bool, float, std::string>;
-using Values = std::map<std::string, Value, std::less<>>;
+using Value = UserDefaults::Value;
+using Values = UserDefaults::Values;
 
 constexpr std::string_view kHeader = "eyeclinic-defaults\t1";
 constexpr std::string_view kEnd = "end";
@@ -178,6 +178,17 @@ std::string moveAside(const fs::path& path) {
 }
 
 }  // namespace
+
+std::optional<Values> UserDefaults::parseText(std::string_view text, std::string& fault) {
+    ParseResult parsed = parse(text);
+    fault = std::move(parsed.fault);
+    if (!fault.empty()) return std::nullopt;
+    return std::move(parsed.values);
+}
+
+std::string UserDefaults::textOf(const Values& values) {
+    return serialize(values);
+}
 
 UserDefaults& UserDefaults::instance() {
     static UserDefaults defaults(FileUtils::instance().writableFolder() / kFileName);

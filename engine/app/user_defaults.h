@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,16 +42,21 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
     using Value = std::variant<int, bool, float, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+    // The file's text read and written without the file (the format's own checks): nullopt, with
+    // the fault in `fault`, when the text is not a whole settings file.
+    static std::optional<Values> parseText(std::string_view text, std::string& fault);
+    static std::string textOf(const Values& values);
 
+private:
     void load();
     void set(std::string_view key, Value value);
     template <class T>
     const T* find(std::string_view key) const;
 
     std::filesystem::path file_;
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
     bool dirty_ = false;
 };
 

@@ -128,7 +128,10 @@ void FontLibrary::loadTable() {
             continue;
         }
         const std::string name(trimmed(l.substr(0, tab)));
-        const std::string file = "fonts/" + std::string(trimmed(l.substr(tab + 1)));
+        // A file of the system's (an installed game uses the packaged font, keeping no copy) is
+        // named by its absolute path; a shipped one by its name in fonts/.
+        const std::string_view named = trimmed(l.substr(tab + 1));
+        const std::string file = named.starts_with('/') ? std::string(named) : "fonts/" + std::string(named);
         if (name == "*") {
             defaultFile_ = file;
         } else {

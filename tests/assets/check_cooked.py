@@ -144,15 +144,16 @@ def main():
         elif e.name == "fonts/fonts.tsv":
             with open(p, encoding="utf-8") as f:
                 rows = dict(l.rstrip("\n").split("\t") for l in f if l.strip())
-            for need in ("ChalkboardSE-Bold", "*"):
+            for need in ("ChalkboardSE-Bold", "MotoyaLMaru", "*"):
                 if need not in rows:
                     faults.append(f"fonts/fonts.tsv: no line for '{need}'")
             for name, file in rows.items():
                 if not os.path.exists(os.path.join(a.res, "fonts", file)):
                     faults.append(f"fonts/fonts.tsv: '{name}' maps to missing {file}")
-    for review in ["contact-sheet.png"] + [f"preview-{x}.png" for x in ("brn_nv", "hr_nv", "yz_boy", "br_boy")]:
-        if not os.path.exists(os.path.join(a.res, review)):
-            faults.append(f"{review}: not made")
+    # Review sheets are for people and are made elsewhere: in res/ they would ship with the game.
+    for name in sorted(os.listdir(a.res)):
+        if name == "contact-sheet.png" or name.startswith("preview-"):
+            faults.append(f"{name}: a review sheet in the resources")
     for f in faults:
         print(f"FAULT {f}")
     print(f"checked {len(man.entries)} manifest entries: {len(faults)} faults")

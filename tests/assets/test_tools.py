@@ -154,9 +154,9 @@ class CookFixture(unittest.TestCase):
         with open(os.path.join(self.assets, "art", stem + ".svg"), "w") as f:
             f.write(text)
 
-    def cook(self):
+    def cook(self, *extra):
         p = subprocess.run([sys.executable, os.path.join(TOOLS, "cook.py"), "--assets", self.assets,
-                            "--res", self.res, "--gen", os.path.join(self.tmp, "gen"), "--no-review"],
+                            "--res", self.res, "--gen", os.path.join(self.tmp, "gen"), *extra],
                            capture_output=True, text=True)
         return p.returncode, p.stdout + p.stderr
 
@@ -215,6 +215,22 @@ class CookTest(CookFixture):
         code, out = self.cook()
         self.assertEqual(code, 0, out)
         self.assertEqual(self.rendered(out), 3)  # b was kept from the failed cook
+
+    def test_review_sheets_of_an_older_cook_leave_the_resources(self):
+        os.makedirs(self.res)
+        for name in ("contact-sheet.png", "preview-brn_nv.png"):
+            with open(os.path.join(self.res, name), "wb") as f:
+                f.write(b"old")
+        code, out = self.cook()
+        self.assertEqual(code, 0, out)
+        self.assertEqual(sorted(n for n in os.listdir(self.res) if n.endswith(".png")), [])
+
+    def test_review_sheets_before_a_cook_ask_for_the_cook(self):
+        review = os.path.join(self.tmp, "review")
+        code, out = self.cook("--review", review)
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("cook the resources first", out)
+        self.assertFalse(os.path.exists(os.path.join(review, "contact-sheet.png")))
 
     def test_bad_manifest_line_names_the_line(self):
         self.write_manifest(["a.png\t10by20\tred box\tfixture"])
@@ -453,6 +469,8 @@ class TextKeysTest(unittest.TestCase):
             (b'/* note */ "A" = "1";\n"B" = "2";', {"A", "B"}),
             (b'";"A" = "1";', {"A"}),                    # a quote followed by a semicolon is stepped over
             (b'"A" = "1"', {"A"}),                       # last entry without semicolon
+            (b'"Long" = "' + b"x" * (10239 - 10) + b'";', {"Long"}),  # as long as an entry may be
+            (b'"Long" = "' + b"x" * (10240 - 10) + b'";"B" = "2";', {"B"}),  # one more: left out
         ]
         for data, keys in cases:
             with self.subTest(data=data):

@@ -1,4 +1,5 @@
-// The device language from SDL's preferred locales and the locale variables, and the tablet switch.
+// The device language from the locale variables (SDL's preferred locales without them), and the
+// tablet switch.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,8 +51,9 @@ TEST_F(DeviceTest, LocaleNamesMapToTheGameLanguageCodes) {
         {"es@euro", 6},
         {"ru_RU.KOI8-R", 7},
         {"ko-KR", 8},
-        // Unknown languages count as English, Japanese among them: 1 is never reported.
-        {"ja_JP.UTF-8", 0},
+        {"ja_JP.UTF-8", 1},
+        {"JA", 1},
+        // Unknown languages count as English.
         {"pt_BR", 0},
         {"", 0},
         {"C", 0},
@@ -61,7 +63,7 @@ TEST_F(DeviceTest, LocaleNamesMapToTheGameLanguageCodes) {
     }
 }
 
-TEST_F(DeviceTest, LanguageComesFromThePreferredLocalesThenTheVariables) {
+TEST_F(DeviceTest, LanguageComesFromTheLocaleVariablesInGettextsOrder) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> vars;
@@ -69,15 +71,25 @@ TEST_F(DeviceTest, LanguageComesFromThePreferredLocalesThenTheVariables) {
     };
     const Case cases[] = {
         {"LANG", {{"LANG", "fr_FR.UTF-8"}}, Language::French},
-        // SDL reads LANG and LANGUAGE only, and its answer comes before the variables.
-        {"SDL before the variables", {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "de_DE"}}, Language::French},
+        {"LC_ALL over LANG", {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "de_DE"}}, Language::German},
+        {"LC_MESSAGES over LANG", {{"LANG", "fr_FR.UTF-8"}, {"LC_MESSAGES", "it_IT"}}, Language::Italian},
+        {"LC_ALL over LC_MESSAGES", {{"LC_MESSAGES", "it_IT"}, {"LC_ALL", "de_DE.UTF-8"}}, Language::German},
+        {"LANGUAGE over the locale",
+         {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "de_DE"}, {"LANGUAGE", "ko"}},
+         Language::Korean},
         {"first of a LANGUAGE list", {{"LANGUAGE", "ru:en"}}, Language::Russian},
-        {"LC_ALL when SDL sees nothing", {{"LC_ALL", "de_DE.UTF-8"}}, Language::German},
+        {"LANGUAGE entries naming no language passed over",
+         {{"LANGUAGE", ":C:es_ES"}, {"LANG", "fr_FR"}},
+         Language::Spanish},
+        {"a LANGUAGE naming none leaves it to the locale", {{"LANGUAGE", "C"}, {"LANG", "fr_FR"}}, Language::French},
         {"LC_MESSAGES when LANG names no language",
          {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "it_IT"}},
          Language::Italian},
         {"Korean", {{"LANG", "ko_KR.UTF-8"}}, Language::Korean},
-        {"Japanese is English", {{"LANG", "ja_JP.UTF-8"}}, Language::English},
+        {"Japanese", {{"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
+        {"Japanese messages in an English locale", {{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}},
+         Language::Japanese},
+        {"the C locale over LANG is English", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
         {"nothing set", {}, Language::English},
         {"only the C locale", {{"LANG", "C"}, {"LC_ALL", "POSIX"}}, Language::English},
     };

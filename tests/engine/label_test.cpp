@@ -1,5 +1,5 @@
 // Text labels drawn headlessly: ink where the text is and in its colour, alignment and wrapping in
-// a box, no needless re-render, Japanese, reloading, and fonts that cannot be had.
+// a box, no needless re-render, Japanese, reloading, system fonts, and fonts that cannot be had.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -244,6 +244,16 @@ TEST_F(LabelTest, ReloadAfterALostContextDrawsTheSameText) {
     EXPECT_EQ(before.pixels, after.pixels);
 }
 
+// An installed game keeps no copy of a font the system has: its table names the system's file.
+TEST_F(LabelTest, ATableNamingAFileOutsideTheResourcesUsesThatFile) {
+    fs::remove(root / "fonts" / "Latin.ttf");
+    writeTable("*\t" + kLatinFont.string() + "\n");
+    auto label = Label::create("System", "ChalkboardSE-Bold", 18);
+    ASSERT_TRUE(label);
+    label->setAnchorPoint({0, 0});
+    EXPECT_FALSE(inkOf(drawInto({100, 30}, *label), 2).empty());
+}
+
 TEST_F(LabelTest, AFontThatCannotBeHadGivesNullAndOneLine) {
     std::string font;
     {
@@ -262,6 +272,7 @@ TEST_F(LabelTest, AFontThatCannotBeHadGivesNullAndOneLine) {
         {"empty file", "*\tBad.ttf\n", "", "Bad.ttf"},
         {"cut short", "*\tBad.ttf\n", font.substr(0, 2048), "Bad.ttf"},
         {"missing file", "*\tGone.ttf\n", "", "Gone.ttf"},
+        {"missing system file", "*\t/nonexistent/Gone.ttf\n", "", "/nonexistent/Gone.ttf"},
     };
     for (const Case& c : cases) {
         std::ofstream(root / "fonts" / "Bad.ttf", std::ios::binary) << c.fileBytes;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/scene/sprite_frame.h"
+#include "game/support/JWLanguages.h"
 
 using namespace engine;
 
@@ -19,16 +20,12 @@ const std::initializer_list<IconLayer> kPenIcons[kPenKindCount] = {
     {{"draw_sbic.png", Tint::None}},
 };
 
-constexpr const char* kTitleFont = "ChalkboardSE-Bold";
-
 struct Star {
     const char* frame;
     Vec2 at;
 };
 constexpr Size kStarsSize{320, 80};
 constexpr Star kStars[] = {{"ui_xx1.png", {70, 35}}, {"ui_xx2.png", {143, 52}}, {"ui_xx3.png", {240, 27}}};
-
-const char* titleText(const char* key) { return key; }
 
 }  // namespace
 
@@ -67,7 +64,8 @@ RefPtr<Scale9Sprite> buttonLook(const std::string& frame, const std::vector<std:
 }
 
 RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
-    RefPtr<Label> label = Label::create(titleText(key), kTitleFont, kFontSize);
+    const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
+    RefPtr<Label> label = Label::create(texts->valueForString(key), texts->titleFontName(), kFontSize);
     if (label) label->setColor(Color3B::white());
     return ZTSticker::create(label, kBorderWidth, kBorderColor, kShadowOffset, kShadowColor);
 }
@@ -75,7 +73,7 @@ RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
 void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
     auto* label = title ? dynamic_cast<Label*>(title->getSprite()) : nullptr;
     if (!label) return;
-    label->setString(titleText(key));
+    label->setString(JWSupports::JWLanguages::curLanguages()->valueForString(key));
     title->reload();
 }
 

@@ -3,8 +3,11 @@
 // the virtual clock: the menu's copy of the settings, the slider changing only the copy, a kind
 // switch telling at once, a colour or stamp tap telling and closing, the close button and Back.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/label.h"
@@ -15,6 +18,7 @@
 #include "game/draw/DrawStampsMenu.h"
 #include "game/draw/ResourcesLoader.h"
 #include "game/draw/ZTPopLayer.h"
+#include "game/support/JWLanguages.h"
 #include "game_fixture.h"
 
 using namespace engine;
@@ -134,6 +138,9 @@ protected:
     RefPtr<ZTDropDownPopLayer> pop;
 };
 
+// A title's text in the language the tests run in.
+std::string text(const char* key) { return JWSupports::JWLanguages::curLanguages()->valueForString(key); }
+
 const ResourcesLoader& tables() { return ZTSingleton<ResourcesLoader>::instance(); }
 
 // Settings unlike the board's opening ones, with scales the slider cannot show exactly.
@@ -194,11 +201,11 @@ TEST_F(DrawMenusTest, ThePensMenuShowsACopyOfTheSettingsGiven) {
     for (int i = 0; i < 24; ++i) EXPECT_EQ(cell(list, i)->isEnabled(), i != 18) << "cell " << i;
     EXPECT_FLOAT_EQ(menu->getPenWidthSlider()->value(), DrawPensMenu::valueForScale(kChalk, 2.3f));
     EXPECT_FLOAT_EQ(menu->getPenWidthIndicator()->scaleX(), 2.3f);
-    EXPECT_EQ(title(menu), "Chalk");
+    EXPECT_EQ(title(menu), text("Chalk"));
 
     // The two-colour pen is titled as the menu opens on it.
     menu = openPens({.penType = kTwoColorPen});
-    EXPECT_EQ(title(menu), "Two-color pen");
+    EXPECT_EQ(title(menu), text("Two-color pen"));
 }
 
 TEST_F(DrawMenusTest, TheSliderChangesOnlyTheCopysScaleOfTheChosenKind) {
@@ -266,7 +273,7 @@ TEST_F(DrawMenusTest, AKindChoosesOnTouchDownTellsAtOnceAndKeepsEachKindsColourA
     EXPECT_EQ(list->getPenType(), DrawPensListLayer::kChalkPen);
     EXPECT_FALSE(cell(list, 18)->isEnabled());
     EXPECT_FLOAT_EQ(menu->getPenWidthSlider()->value(), DrawPensMenu::valueForScale(kChalk, 2.3f));
-    EXPECT_EQ(title(menu), "Chalk");
+    EXPECT_EQ(title(menu), text("Chalk"));
 
     // Back to the pencil: its own colour and slider place again.
     tap(centreOf(kinds->getNormalPenButton()));
@@ -279,7 +286,7 @@ TEST_F(DrawMenusTest, AKindChoosesOnTouchDownTellsAtOnceAndKeepsEachKindsColourA
 
     // Switched to, the two-colour pen's title has a capital P.
     tap(centreOf(kinds->getDoubleColorPenButton()));
-    EXPECT_EQ(title(menu), "Two-color Pen");
+    EXPECT_EQ(title(menu), text("Two-color Pen"));
     EXPECT_FALSE(cell(list, 21)->isEnabled());
     EXPECT_FLOAT_EQ(menu->getPenWidthIndicator()->scaleX(), 2.2f);
     // The chosen kind's button takes no touches.
@@ -332,7 +339,7 @@ TEST_F(DrawMenusTest, TheColourPensOneCellIsTheCurrentOneSoOnlyCloseAndBackClose
     tap(centreOf(menu->getPenTypeSegmentedControl()->getRandomColorPenButton()));
     EXPECT_EQ(board->events, std::vector<std::string>{"changed"});
     EXPECT_EQ(board->changed.penType, kColorPen);
-    EXPECT_EQ(title(menu), "Color Pen");
+    EXPECT_EQ(title(menu), text("Color Pen"));
     DrawPensListLayer* list = menu->getDrawPensListLayer();
     ASSERT_EQ(list->getAllButtons().size(), 1u);
     EXPECT_EQ(cell(list, 0)->tag(), DrawCellsLayer::kCellTag);
@@ -382,7 +389,7 @@ TEST_F(DrawMenusTest, TheStampsGridHoldsEveryStampInSixRowsOfFour) {
     DrawStampsListLayer* grid = menu->getDrawStampsListLayer();
     ASSERT_EQ(grid->getAllButtons().size(), 24u);
     EXPECT_EQ(grid->contentSize(), Size(260, 280));
-    EXPECT_EQ(title(menu), "Stamp");
+    EXPECT_EQ(title(menu), text("Stamp"));
     const Rect panel{menu->panel()->convertToWorldSpace({0, 0}), menu->panel()->contentSize()};
     for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE("stamp " + std::to_string(i));
@@ -440,20 +447,76 @@ TEST_F(DrawMenusTest, TappingAnotherStampTellsThenClosesTheCurrentOneDoesNothing
     }
 }
 
-// Pictures of both menus open, over a plain board, for review.
-TEST_F(DrawMenusTest, ShotsOfTheOpenMenus) {
+// The device's locale set as a user sets it, for one test; the table is loaded for it, and
+// loaded again for the test run's own locale afterwards.
+class Locale {
+public:
+    explicit Locale(const char* lang) {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("LANG", lang, 1);
+        JWSupports::JWLanguages::curLanguages()->resetCurrentLanguage();
+    }
+    ~Locale() {
+        for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+        JWSupports::JWLanguages::curLanguages()->resetCurrentLanguage();
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Pictures of both menus open over a plain board, for review: in English, and with a Japanese
+// locale, whose titles are the Japanese texts in the Japanese title font.
+TEST_F(DrawMenusTest, TheMenusTitlesFollowTheDevicesLanguageOnScreen) {
     scene->addChild(LayerColor::create({250, 250, 240, 255}, kStage.width, kStage.height), -1);
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "eyeclinic-shots";
+    auto dir = std::filesystem::path(::testing::TempDir()) / "eyeclinic-shots";
+    if (const char* keep = std::getenv("EYECLINIC_SHOTS")) dir = std::filesystem::path(keep) / "menus";
     std::filesystem::create_directories(dir);
-    DrawPensMenu* pens = openPens({.penType = kTwoColorPen});
-    EXPECT_TRUE(director().saveScreenshot((dir / "menu_pens.png").string()));
-    inject::keyPress(SDLK_ESCAPE);
-    frames(1);
-    seconds(kSettleSeconds);
-    ASSERT_TRUE(menuGone());
-    (void)pens;
-    openStamps(4);
-    EXPECT_TRUE(director().saveScreenshot((dir / "menu_stamps.png").string()));
+    struct Case {
+        const char* lang;
+        const char* suffix;
+        const char* font;
+        // Each kind's title when switched to, then the stamps menu's.
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "en", "ChalkboardSE-Bold", {"Pencil", "Highlighter", "Two-color Pen", "Chalk", "Color Pen", "Stamp"}},
+        {"ja_JP.UTF-8", "ja", "MotoyaLMaru",
+         {"えんぴつ", "けいこうペン", "にしょくペン", "チョーク", "にじいろペン", "スタンプ"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const Locale locale(c.lang);
+        DrawPensMenu* pens = openPens({.penType = kColorPen});
+        DrawPenTypeSegmentedControl* kinds = pens->getPenTypeSegmentedControl();
+        for (int kind = 0; kind < kPenKindCount; ++kind) {
+            tap(centreOf(kinds->buttonOfKind(kind)));
+            EXPECT_EQ(title(pens), c.titles[size_t(kind)]) << "kind " << kind;
+            const auto* label = static_cast<const Label*>(pens->getTitleSticker()->getSprite());
+            EXPECT_EQ(label->fontName(), c.font);
+            // Drawn: as tall as the font, wider than one glyph.
+            EXPECT_GT(label->contentSize().height, 20);
+            EXPECT_GT(label->contentSize().width, 40);
+        }
+        tap(centreOf(kinds->getDoubleColorPenButton()));
+        EXPECT_TRUE(director().saveScreenshot((dir / ("menu_pens_" + std::string(c.suffix) + ".png")).string()));
+        inject::keyPress(SDLK_ESCAPE);
+        frames(1);
+        seconds(kSettleSeconds);
+        ASSERT_TRUE(menuGone());
+
+        DrawStampsMenu* stamps = openStamps(4);
+        EXPECT_EQ(title(stamps), c.titles.back());
+        EXPECT_TRUE(director().saveScreenshot((dir / ("menu_stamps_" + std::string(c.suffix) + ".png")).string()));
+        inject::keyPress(SDLK_ESCAPE);
+        frames(1);
+        seconds(kSettleSeconds);
+        ASSERT_TRUE(menuGone());
+    }
 }
 
 }  // namespace

@@ -29,11 +29,9 @@ bool DrawMenuLayer::initWithLook(const Look& look) {
     addChild(panel_, kPanelZ);
     const Size panel = panel_->contentSize();
 
-    RefPtr<Scale9Sprite> closeLook = frameBackground(kCloseFrame);
-    const Size closeSize = closeLook->originalSize();
-    RefPtr<ZTMenuControlButton> close = ZTMenuControlButton::create(std::move(closeLook));
+    RefPtr<ZTMenuControlButton> close = ZTMenuControlButton::create(frameBackground(kCloseFrame));
     if (!close) return false;
-    close->setPreferredSize(closeSize);
+    close->setPreferredSize(frameSize(kCloseFrame));
     close->setAnchorPoint({0.5f, 0.5f});
     close->setPosition((screen.width + panel.width) / 2 - look.closeInset,
                        (screen.height + panel.height) / 2 - look.closeDrop);

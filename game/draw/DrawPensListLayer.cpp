@@ -94,9 +94,7 @@ void DrawPensListLayer::setPenType(PenType type) {
     penType_ = type;
     Cells cells;
     if (type == kRandomColorPen) {
-        RefPtr<Scale9Sprite> only = frameBackground(kColorPenCellFrame);
-        const Size size = only->originalSize();
-        cells.push_back(makeCell(0, std::move(only), nullptr, size));
+        cells.push_back(makeCell(0, frameBackground(kColorPenCellFrame), nullptr, frameSize(kColorPenCellFrame)));
     } else {
         const Swatch& s = swatch(type);
         const Size size = frameSize(kCellFrame);

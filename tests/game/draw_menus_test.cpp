@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer_color.h"
 #include "game/draw/DrawMenuParts.h"
@@ -380,6 +381,27 @@ TEST_F(DrawMenusTest, AMenuWhoseBoardIsGoneTellsNobody) {
     // Nobody hides it: it stays, showing what was chosen.
     EXPECT_FALSE(menuGone());
     EXPECT_EQ(menu->getDataControl().lightPenColorIndex, 2);
+}
+
+TEST_F(DrawMenusTest, WithoutTheBoardsSheetsTheMenusStillOpenAndClose) {
+    DrawSpriteSheets::unload();
+    const LogSink previous = setLogSink([](LogLevel, std::string_view) {});
+    DrawPensMenu* pens = openPens({});
+    ASSERT_TRUE(pens);
+    tap(centreOf(pens->getPenTypeSegmentedControl()->getChalkPenButton()));
+    inject::keyPress(SDLK_ESCAPE);
+    frames(1);
+    EXPECT_EQ(board->events, (std::vector<std::string>{"changed", "closed"}));
+    EXPECT_EQ(board->brush.penType, kChalk);
+    seconds(kSettleSeconds);
+    EXPECT_TRUE(menuGone());
+
+    board->events.clear();
+    ASSERT_TRUE(openStamps(3));
+    inject::keyPress(SDLK_ESCAPE);
+    frames(1);
+    EXPECT_EQ(board->events, std::vector<std::string>{"closed"});
+    setLogSink(previous);
 }
 
 // The stamps menu ------------------------------------------------------------------------

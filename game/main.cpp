@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,13 @@ using namespace engine;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: eyeclinic [--window WxH] [--headless] [--res DIR]\n"
+    "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
     "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]]\n"
-    "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits)\n"
-    "  --headless     no window (SDL's offscreen driver); implied by --autoplay without a display\n"
+    "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
+    "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
+    "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
+    "  --headless     no window (SDL's offscreen driver); implied by --autoplay without a display.\n"
+    "                 Without --autoplay nobody plays: the game starts, waits for nothing and exits\n"
     "  --res DIR      the cooked resource folder (default: res/ next to the program, or $EYECLINIC_RES)\n"
     "  --autoplay     the scripted player plays from the title to the end; exit status 0 only when it\n"
     "                 got there (or to the --stop-at screen), 1 when it did not, 2 for a usage error\n"
@@ -40,10 +44,13 @@ constexpr const char* kUsage =
     "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
     "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
     "  --shots DIR    a screenshot of every screen reached\n"
-    "  --version      prints the version and exits\n";
+    "  --version      prints the version and exits\n"
+    "  --help, -h     this text\n"
+    "An option's value may also follow an equals sign: --window=1280x720.\n";
 
 struct Options {
     int width = 0, height = 0;
+    bool fullscreen = false;
     bool headless = false;
     std::string res;
     bool autoplay = false;
@@ -90,28 +97,35 @@ std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 // Reads the command line into `o`; false (with the fault on stderr) for a usage error.
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        // "--name=value" reads as "--name value".
+        std::string a = argv[i];
+        std::optional<std::string> attached;
+        if (const size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
+                         : a == "--fullscreen" ? &o.fullscreen : nullptr;
+        const bool help = a == "--help" || a == "-h";
+        const bool version = a == "--version";
+        if ((flag || help || version) && attached) return usageError(a + " takes no value");
+        if (help) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (a == "--version") {
+        if (version) {
             std::printf("eyeclinic %s\n", EYECLINIC_VERSION);
             std::exit(0);
         }
-        if (a == "--headless") {
-            o.headless = true;
-            continue;
-        }
-        if (a == "--autoplay") {
-            o.autoplay = true;
+        if (flag) {
+            *flag = true;
             continue;
         }
         const bool takesValue = a == "--window" || a == "--res" || a == "--patient" || a == "--seed" ||
                                 a == "--wrong" || a == "--stop-at" || a == "--shots";
         if (!takesValue) return usageError("unknown option " + a);
-        if (i + 1 >= argc) return usageError(a + " needs a value");
-        const std::string v = argv[++i];
+        if (!attached && i + 1 >= argc) return usageError(a + " needs a value");
+        const std::string v = attached ? *attached : argv[++i];
         if (a == "--window") {
             if (!parseWindow(v, o.width, o.height))
                 return usageError("--window wants WIDTHxHEIGHT in pixels, e.g. 640x960, not " + quoted(v));
@@ -189,6 +203,8 @@ int main(int argc, char** argv) {
     }
     DirectorConfig config;
     pickWindow(options, config.window);
+    config.window.fullscreen = options.fullscreen;
+    config.window.icon = "icons/eyeclinic-64.png";
     AppShell app;
     int status = 0;
     if (options.autoplay) {
@@ -199,6 +215,12 @@ int main(int argc, char** argv) {
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
+        Director::instance().shutdown();
+    } else if (options.headless) {
+        // Nobody can play a game no one sees: starting it (and so finding its resources) is all
+        // there is to do.
+        status = app.start(config);
+        if (status == 0) std::fputs("eyeclinic: headless without --autoplay: the game started; it waits for nothing and exits\n", stderr);
         Director::instance().shutdown();
     } else {
         status = app.run(config);

@@ -122,6 +122,9 @@ def make(src, out):
         run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", final, "norm", f"{level}"], src)
         if out.endswith(".mp3"):
             enc = os.path.join(tmpdir, "final.mp3")
+            # lame's LAME/Xing tag (never -t) records its encoder delay and padding; libmpg123,
+            # SDL_mixer's MP3 decoder on Debian, drops both, so a loop plays back sample-exact.
+            # Without the tag the music gains some 75 ms of silence at every loop.
             run(["lame", "--quiet", "--noreplaygain", "-V", "4", final, enc], src)
             shutil.copyfile(enc, out)
         else:

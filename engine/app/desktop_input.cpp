@@ -109,6 +109,10 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
             }
+            // The window's business, not the scene's: it works on a screen that is leaving too.
+            if (down && !e.key.repeat && key == SDLK_F11) {
+                if (Window* w = Director::instance().window()) w->toggleFullscreen();
+            }
             if (key == SDLK_LEFT) holdKey(keyLeft_, down);
             if (key == SDLK_RIGHT) holdKey(keyRight_, down);
             if (key == SDLK_UP) holdKey(keyUp_, down);

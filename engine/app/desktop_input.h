@@ -1,9 +1,9 @@
 // Turns SDL's events into the engine's touches, keys and accelerometer readings.
 // Mouse: the left button is one touch. Fingers: real multi-touch. Escape and the Android back
-// key are Back; the Menu key (or F10) is Menu. Tilt: SDL's accelerometer where there is one;
-// otherwise the arrow keys tilt the device while held (gently at first, steeper the longer they
-// are held), or drag with the right mouse button (the farther from where the drag started, the
-// steeper the tilt).
+// key are Back; the Menu key (or F10) is Menu; F11 switches fullscreen on and off. Tilt: SDL's
+// accelerometer where there is one; otherwise the arrow keys tilt the device while held (gently
+// at first, steeper the longer they are held), or drag with the right mouse button (the farther
+// from where the drag started, the steeper the tilt).
 #pragma once
 
 #include <SDL_events.h>

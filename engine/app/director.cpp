@@ -77,19 +77,22 @@ bool Director::start(const DirectorConfig& config) {
     designWidth_ = config.designWidth;
     fixedDensity_ = config.density > 0;
     density_ = fixedDensity_ ? std::clamp(config.density, 1, 3) : 0;
-    // The stage's shape is set once, from the window as opened; later resizes letterbox it.
+    // The stage's shape is set once, from the window as opened; later resizes letterbox it. A
+    // landscape window gets a portrait stage: no screen is laid out for a strip.
     const Size size = window_->size();
-    stage_ = Size{designWidth_, designWidth_ * size.height / std::max(1.f, size.width)};
+    const float height = designWidth_ * size.height / std::max(1.f, size.width);
+    stage_ = Size{designWidth_, std::max(height, designWidth_ / config.widestAspect)};
     setStageSize(stage_);
     layoutStage();
-    if (!fixedDensity_) density_ = densityFor(pixels_.width / stage_.width);
+    if (!fixedDensity_) density_ = densityFor(viewport().size.width / stage_.width);
     FileUtils::instance().setDensity(density_);
     quit_ = false;
     animating_ = true;
     paused_ = false;
     inputEnabled_ = true;
-    logInfo("director: stage %.0fx%.0f points, window %.0fx%.0f pixels, art %dx%s", stage_.width, stage_.height,
-            pixels_.width, pixels_.height, density_, window_->isHeadless() ? ", headless" : "");
+    logInfo("director: stage %.0fx%.0f points, window %.0fx%.0f pixels%s, art %dx%s", stage_.width, stage_.height,
+            pixels_.width, pixels_.height, window_->isFullscreen() ? " (fullscreen)" : "", density_,
+            window_->isHeadless() ? ", headless" : "");
     return true;
 }
 
@@ -126,6 +129,12 @@ Rect Director::viewport() const {
     const float scale = std::min(pixels_.width / stage_.width, pixels_.height / stage_.height);
     const Size size{std::round(stage_.width * scale), std::round(stage_.height * scale)};
     return Rect{{std::floor((pixels_.width - size.width) / 2), std::floor((pixels_.height - size.height) / 2)}, size};
+}
+
+Rect Director::windowInStage() const {
+    const Rect vp = viewport();
+    const float toPoints = stage_.width / std::max(1.f, vp.size.width);
+    return Rect{{-vp.origin.x * toPoints, -vp.origin.y * toPoints}, {pixels_.width * toPoints, pixels_.height * toPoints}};
 }
 
 Vec2 Director::convertToGL(Vec2 windowPoint) const {
@@ -297,8 +306,16 @@ void Director::step(float dt) {
 void Director::draw() {
     if (!renderer_) return;
     const auto drawStart = Clock::now();
-    renderer_->beginFrame(viewport(), stage_);
-    if (running_) running_->visit(*renderer_, Affine::identity());
+    const Rect vp = viewport();
+    if (vp.size == pixels_) {
+        renderer_->beginFrame(vp, stage_);
+        if (running_) running_->visit(*renderer_, Affine::identity());
+    } else {
+        // Letterboxed: the whole window is drawn, the backdrop beside the stage.
+        const Rect window = windowInStage();
+        renderer_->beginFrame(Rect{{0, 0}, pixels_}, window.size);
+        drawWindow(window);
+    }
     renderer_->endFrame();
     if (measureGpu_) glFinish();
     stats_.drawMs = msSince(drawStart);
@@ -326,13 +343,46 @@ bool Director::restoreContext() {
     return renderer_->restoreContext();
 }
 
-bool Director::saveScreenshot(const std::string& path) const {
+void Director::drawWindow(Rect window) const {
+    if (!running_) return;
+    const Affine toTarget = Affine::translation(-window.minX(), -window.minY());
+    const auto clipped = [&](Rect area, const Affine& toWorld, auto&& visit) {
+        renderer_->pushClip(toTarget.apply(area));
+        visit(toWorld.followedBy(toTarget));
+        renderer_->popClip();
+    };
+    // Beside the stage the backdrop runs on as its mirror image (then upright, then mirrored
+    // again, for a window wider still): the same picture at the same scale, without a seam.
+    const float w = stage_.width, h = stage_.height;
+    const auto tile = [](int n, float size) {
+        return n % 2 == 0 ? std::pair{1.f, float(n) * size} : std::pair{-1.f, float(n + 1) * size};
+    };
+    const int firstX = int(std::floor(window.minX() / w)), lastX = int(std::ceil(window.maxX() / w)) - 1;
+    const int firstY = int(std::floor(window.minY() / h)), lastY = int(std::ceil(window.maxY() / h)) - 1;
+    for (int ny = firstY; ny <= lastY; ++ny) {
+        for (int nx = firstX; nx <= lastX; ++nx) {
+            if (nx == 0 && ny == 0) continue;
+            const float x0 = std::max(window.minX(), nx * w), x1 = std::min(window.maxX(), (nx + 1) * w);
+            const float y0 = std::max(window.minY(), ny * h), y1 = std::min(window.maxY(), (ny + 1) * h);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const auto [sx, tx] = tile(nx, w);
+            const auto [sy, ty] = tile(ny, h);
+            clipped(Rect{{x0, y0}, {x1 - x0, y1 - y0}}, Affine{sx, 0, 0, sy, tx, ty},
+                    [&](const Affine& toWorld) { running_->visitBackdrop(*renderer_, toWorld); });
+        }
+    }
+    clipped(Rect{{0, 0}, stage_}, Affine::identity(), [&](const Affine& toWorld) { running_->visit(*renderer_, toWorld); });
+}
+
+bool Director::saveScreenshot(const std::string& path, Framing framing) const {
     if (!running_ || !renderer_) return false;
     // Drawn again into an offscreen target: the window's back buffer is gone after the swap.
-    auto target = RenderTexture::create(stage_.width, stage_.height);
+    const Rect window = framing == Framing::Window ? windowInStage() : Rect{{0, 0}, stage_};
+    auto target = RenderTexture::create(window.size.width, window.size.height);
     if (!target) return false;
     target->beginWithClear({0, 0, 0, 1});
-    running_->visit(*renderer_, Affine::identity());
+    if (framing == Framing::Window) drawWindow(window);
+    else running_->visit(*renderer_, Affine::identity());
     target->end();
     return target->saveToPNG(path, false);
 }

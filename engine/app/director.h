@@ -19,8 +19,11 @@ class Renderer;
 
 struct DirectorConfig {
     WindowConfig window;
-    // The stage is this many points wide; its height follows the window's aspect.
+    // The stage is this many points wide; its height follows the window's aspect, but a stage is
+    // never wider than this width:height (a landscape window shows it centred, the backdrop
+    // filling the window beside it).
     float designWidth = 320;
+    float widestAspect = 3.f / 4;
     // Art density to use; 0 picks it from the window's pixels per point.
     int density = 0;
 };
@@ -105,8 +108,10 @@ public:
     Vec2 convertToGL(Vec2 windowPoint) const;
     Vec2 convertToUI(Vec2 stagePoint) const;
 
-    // Draws the running scene again offscreen as an upright PNG without alpha.
-    bool saveScreenshot(const std::string& path) const;
+    // Draws the running scene again offscreen as an upright PNG without alpha, at the art's
+    // density: the stage alone, or the whole window as it shows (the backdrop beside the stage).
+    enum class Framing { Stage, Window };
+    bool saveScreenshot(const std::string& path, Framing framing = Framing::Stage) const;
 
     // The virtual clock: seconds and frames run so far.
     double time() const { return time_; }
@@ -126,6 +131,12 @@ private:
     void layoutStage();
     void switchScene();
     void draw();
+    // The window's rectangle in stage points: the stage's own when it fills the window, larger
+    // (with a negative origin) when the stage is letterboxed.
+    Rect windowInStage() const;
+    // Draws what the window shows into the bound target, whose world is `window`'s size with its
+    // origin at `window`'s corner: the backdrop beside the stage, then the stage.
+    void drawWindow(Rect window) const;
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;

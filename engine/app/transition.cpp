@@ -2,6 +2,7 @@
 #include "engine/app/transition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/action/actions.h"
@@ -51,12 +52,23 @@ void TransitionScene::onExit() {
     in_->onEnterTransitionDidFinish();
 }
 
+std::array<Scene*, 2> TransitionScene::drawOrder() const {
+    if (incomingOnTop_) return {out_.get(), in_.get()};
+    return {in_.get(), out_.get()};
+}
+
 void TransitionScene::visit(Renderer& renderer, const Affine& parentToWorld) {
-    Scene* first = incomingOnTop_ ? out_.get() : in_.get();
-    Scene* second = incomingOnTop_ ? in_.get() : out_.get();
-    if (first) first->visit(renderer, parentToWorld);
-    if (second) second->visit(renderer, parentToWorld);
+    for (Scene* scene : drawOrder()) {
+        if (scene) scene->visit(renderer, parentToWorld);
+    }
     Scene::visit(renderer, parentToWorld);
+}
+
+void TransitionScene::visitBackdrop(Renderer& renderer, const Affine& toWorld) {
+    for (Scene* scene : drawOrder()) {
+        if (scene) scene->visitBackdrop(renderer, toWorld);
+    }
+    Scene::visitBackdrop(renderer, toWorld);
 }
 
 // Fade -----------------------------------------------------------------------------------------
@@ -102,6 +114,11 @@ void TransitionFade::draw(Renderer& renderer, const Affine& toWorld) {
                          {toWorld.apply(Vec2{0, s.height}), 0, 0, tint},
                          {toWorld.apply(Vec2{s.width, s.height}), 1, 0, tint}};
     renderer.drawQuad(renderer.whiteTexture(), BlendFunc{}, quad);
+}
+
+void TransitionFade::visitBackdrop(Renderer& renderer, const Affine& toWorld) {
+    TransitionScene::visitBackdrop(renderer, toWorld);
+    draw(renderer, toWorld);
 }
 
 // Slide in from the right ----------------------------------------------------------------------

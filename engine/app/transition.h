@@ -2,6 +2,8 @@
 // then hands the stage to the incoming one. Input is off while it runs.
 #pragma once
 
+#include <array>
+
 #include "engine/scene/layer.h"
 
 namespace engine {
@@ -18,12 +20,15 @@ public:
     void onEnter() override;
     void onExit() override;
     void visit(Renderer& renderer, const Affine& parentToWorld) override;
+    void visitBackdrop(Renderer& renderer, const Affine& toWorld) override;
 
 protected:
     TransitionScene(float duration, RefPtr<Scene> in);
     // Starts the animation; it must call finish() when done.
     virtual void begin() = 0;
     void finish();
+    // The two scenes, bottom first (either may be null).
+    std::array<Scene*, 2> drawOrder() const;
     // Whether the incoming scene draws above the outgoing one.
     bool incomingOnTop_ = true;
 
@@ -39,6 +44,8 @@ public:
     static RefPtr<TransitionFade> create(float duration, RefPtr<Scene> in, Color3B color = Color3B::black());
     void update(float dt) override;
     void draw(Renderer& renderer, const Affine& toWorld) override;
+    // The colour covers the window beside the stage as well.
+    void visitBackdrop(Renderer& renderer, const Affine& toWorld) override;
     // 0..255: how much of the colour covers the stage now.
     uint8_t cover() const { return cover_; }
 

@@ -5,10 +5,32 @@
 
 #include <cstring>
 
+#include "engine/app/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/image.h"
 
 namespace engine {
+
+SDL_Surface* loadWindowIcon(const std::string& icon) {
+    const std::string path = FileUtils::instance().findPath(icon);
+    std::optional<Image> image = path.empty() ? std::nullopt : Image::loadPNG(path);
+    if (!image) {
+        logWarning("window: no icon: \"%s\" cannot be read", icon.c_str());
+        return nullptr;
+    }
+    image->unpremultiply();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image->width, image->height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        logWarning("window: no icon from \"%s\": %s", icon.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
+                    image->pixels.data() + size_t(y) * image->width * 4, size_t(image->width) * 4);
+    }
+    return surface;
+}
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -27,12 +49,19 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::unique_ptr<Window> w(new Window());
     w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   config.width, config.height, flags);
     if (!w->window_) {
         logError("window: cannot open a %dx%d window: %s", config.width, config.height, SDL_GetError());
         return nullptr;
+    }
+    if (!config.icon.empty()) {
+        if (SDL_Surface* icon = loadWindowIcon(config.icon)) {
+            SDL_SetWindowIcon(w->window_, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
@@ -86,5 +115,13 @@ void Window::swap() {
 }
 
 bool Window::makeCurrent() { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+bool Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    logWarning("window: cannot %s fullscreen: %s", on ? "go" : "leave", SDL_GetError());
+    return false;
+}
+
+bool Window::isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 }  // namespace engine

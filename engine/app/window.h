@@ -7,6 +7,7 @@
 
 #include "engine/core/geometry.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace engine {
@@ -17,7 +18,15 @@ struct WindowConfig {
     int height = 480;
     bool resizable = true;
     bool vsync = true;
+    // Fills the screen it opens on (the desktop's own resolution, no mode change).
+    bool fullscreen = false;
+    // The picture the desktop shows for the window (a resource name); none when empty.
+    std::string icon = {};
 };
+
+// The window icon's pixels as SDL takes them (RGBA, straight alpha); null with one log line
+// naming the picture when it cannot be read. The caller frees it with SDL_FreeSurface.
+SDL_Surface* loadWindowIcon(const std::string& icon);
 
 // A message box for a fault the program cannot go on from, over no window. Headless
 // (SDL_VIDEODRIVER offscreen or dummy) it shows nothing: the caller's log line says it there.
@@ -36,6 +45,11 @@ public:
     Size pixelSize() const;
     void swap();
     bool makeCurrent();
+    // Between the desktop's fullscreen and the window it was; false (with a log line) when the
+    // desktop refuses. The stage keeps its shape either way.
+    bool setFullscreen(bool on);
+    bool isFullscreen() const;
+    bool toggleFullscreen() { return setFullscreen(!isFullscreen()); }
     SDL_Window* sdl() const { return window_; }
     bool isHeadless() const { return headless_; }
 

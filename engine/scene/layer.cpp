@@ -113,4 +113,12 @@ bool Scene::init() {
     return true;
 }
 
+void Scene::visitBackdrop(Renderer& renderer, const Affine& toWorld) {
+    if (!isVisible()) return;
+    // The scene's own place is left out: a scene sliding in brings its backdrop at once.
+    for (const RefPtr<Node>& child : children()) {
+        if (child->isWindowBackdrop()) child->visit(renderer, toWorld);
+    }
+}
+
 }  // namespace engine

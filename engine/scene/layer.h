@@ -67,6 +67,9 @@ class Scene : public Node {
 public:
     static RefPtr<Scene> create();
     bool init() override;
+    // Draws the children marked as window backdrops with `toWorld` (the director's enlargement
+    // into the window beside the stage); nothing while the scene is hidden.
+    virtual void visitBackdrop(Renderer& renderer, const Affine& toWorld);
 
 protected:
     Scene();

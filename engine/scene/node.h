@@ -68,6 +68,10 @@ public:
     virtual void setOpacity(uint8_t o) { opacity_ = o; }
     Color3B color() const { return color_; }
     virtual void setColor(Color3B c) { color_ = c; }
+    // A backdrop (a full-stage background, as a scene's own child) also fills the parts of the
+    // window beside a letterboxed stage, drawn there enlarged about the stage's centre.
+    bool isWindowBackdrop() const { return windowBackdrop_; }
+    void setWindowBackdrop(bool on) { windowBackdrop_ = on; }
 
     // Hierarchy -------------------------------------------------------------------------------
     int tag() const { return tag_; }
@@ -170,6 +174,7 @@ private:
     float rotation_ = 0;
     bool ignoreAnchor_ = false;
     bool visible_ = true;
+    bool windowBackdrop_ = false;
     bool running_ = false;
     bool paused_ = false;
     uint8_t opacity_ = 255;

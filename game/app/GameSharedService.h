@@ -21,6 +21,8 @@ enum class GameScreen {
     Optometry,
     OranamentEye,
     Display,
+    // Pushed over the result by its draw button.
+    Draw,
 };
 
 class GameSharedService : public engine::RefCounted {

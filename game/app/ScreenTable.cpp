@@ -72,6 +72,10 @@ constexpr const char* kDisplay[] = {"bg1.png",          "menu.png",          "ma
                                     "ui_draw_button{1..2}.png", "ui_draw_button_bg.png", "ui_gy.png",
                                     "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png",
                                     "{gate}"};
+// The drawing board: its bar, the menus' panels, its three atlas pages and the brushes' dabs.
+constexpr const char* kDraw[] = {"DrawResources/ui/draw_xdt.png",      "DrawResources/ui/draw_uibg{2..3}.png",
+                                 "DrawResources/ui/common.png",        "DrawResources/ui/draw.png",
+                                 "DrawResources/stamp/stamp.png",      "DrawResources/brush/pen_brush_{1..4}.png"};
 constexpr const char* kNote[] = {"book.png", "qiqiu{1..5}.png", "{1..9}.png", "0{1..9}.png",
                                  "done.png", "normal.png",      "good.png",   "great.png"};
 
@@ -84,7 +88,7 @@ struct Entry {
     bool examination;
 };
 
-constexpr std::array<Entry, 13> kScreens = {{
+constexpr std::array<Entry, 14> kScreens = {{
     {GameScreen::None, "None", nullptr, {}, false},
     {GameScreen::GameStart, "PN_GameStart", &PN_GameStart::scene, kTitle, false},
     {GameScreen::SelectBaby, "PN_SelectBaby", &PN_SelectBaby::scene, kSelect, false},
@@ -98,6 +102,8 @@ constexpr std::array<Entry, 13> kScreens = {{
     {GameScreen::Optometry, "OptometryScene", &OptometryScene::scene, kOptometry, true},
     {GameScreen::OranamentEye, "OranamentEyeScene", &OranamentEyeScene::scene, kOranamentEye, true},
     {GameScreen::Display, "DisplayScene", DisplayScene::sceneFromGameState, kDisplay, false},
+    // Pushed over the result by its draw button, which hands it the picture: no scene of its own.
+    {GameScreen::Draw, "DrawScene", nullptr, kDraw, false},
 }};
 
 // Appends every name a pattern stands for.
@@ -195,7 +201,11 @@ std::vector<std::string> ScreenTable::picturesAfter(GameScreen screen, const Gam
                 appendPictures(entryFor(GameSharedService::firstExamination(patient)).pictures, patient, names);
             }
             break;
-        case GameScreen::Display: appendPictures(kTitle, 0, names); break;
+        case GameScreen::Display:
+            // The drawing board may open over the result before the game goes back to the title.
+            appendPictures(kDraw, 0, names);
+            appendPictures(kTitle, 0, names);
+            break;
         default: {
             const GameScreen next = GameSharedService::screenAfter(screen, game.patientId);
             if (next != GameScreen::None) appendPictures(entryFor(next).pictures, game.patientId, names);

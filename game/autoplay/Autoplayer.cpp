@@ -8,7 +8,9 @@
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/core/log.h"
+#include "engine/scene/scale9_sprite.h"
 #include "engine/scene/sprite.h"
+#include "engine/scene/sprite_frame.h"
 
 using namespace engine;
 
@@ -38,6 +40,21 @@ void collect(Node* n, const std::string& picture, std::vector<Node*>& out, bool 
         if (shows(s, picture)) out.push_back(n);
     }
     for (const auto& c : n->children()) collect(c.get(), picture, out, firstOnly);
+}
+
+bool showsFrame(const Node* n, const SpriteFrame& frame) {
+    if (const auto* s = dynamic_cast<const Sprite*>(n)) return s->isFrameDisplayed(frame);
+    if (const auto* s = dynamic_cast<const Scale9Sprite*>(n)) return s->spriteFrame() == &frame;
+    return false;
+}
+
+Node* withFrame(Node* n, const SpriteFrame& frame) {
+    if (!n->isVisible()) return nullptr;
+    if (showsFrame(n, frame)) return n;
+    for (const auto& c : n->children()) {
+        if (Node* hit = withFrame(c.get(), frame)) return hit;
+    }
+    return nullptr;
 }
 
 Node* byTag(Node* n, int tag) {
@@ -77,6 +94,13 @@ std::vector<Node*> Autoplayer::findAll(const std::string& picture) const {
 Node* Autoplayer::findByTag(int tag) const {
     Scene* scene = Director::instance().runningScene();
     return scene ? byTag(scene, tag) : nullptr;
+}
+
+Node* Autoplayer::findFrame(const std::string& name) const {
+    Scene* scene = Director::instance().runningScene();
+    const SpriteFrameCache& frames = SpriteFrameCache::instance();
+    if (!scene || !frames.hasFrame(name)) return nullptr;
+    return withFrame(scene, *frames.frame(name));
 }
 
 Vec2 Autoplayer::centreOf(const Node* node) {
@@ -177,7 +201,8 @@ void Autoplayer::screenshot(const std::string& name) {
     char file[64];
     std::snprintf(file, sizeof file, "/%02d-", shots_++);
     const std::string path = options_.shotsDir + file + name + ".png";
-    if (!Director::instance().saveScreenshot(path)) logError("autoplay: could not write %s", path.c_str());
+    // The window as a player sees it, the backdrop beside a letterboxed stage included.
+    if (!Director::instance().saveScreenshot(path, Director::Framing::Window)) logError("autoplay: could not write %s", path.c_str());
 }
 
 std::string Autoplayer::playOn() {

@@ -41,6 +41,8 @@ public:
     engine::Node* find(const std::string& picture) const;
     std::vector<engine::Node*> findAll(const std::string& picture) const;
     engine::Node* findByTag(int tag) const;
+    // The first visible node showing the atlas frame `name` (a sprite or a nine-slice), or null.
+    engine::Node* findFrame(const std::string& name) const;
     // The centre of a node on the stage.
     static engine::Vec2 centreOf(const engine::Node* node);
     // Whether the node's centre is inside the stage (whose height follows the window's shape).

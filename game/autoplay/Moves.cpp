@@ -17,6 +17,7 @@ void registerAutoplayMoves() {
     registerOranamentEyeSceneMove();
     registerSummaryNotePopUpMove();
     registerDisplaySceneMove();
+    registerDrawSceneMove();
 }
 
 Autoplayer::Outcome playGradedTurns(Autoplayer& p, int turns, Autoplayer::Outcome (*playTurn)(Autoplayer&, bool wrong)) {

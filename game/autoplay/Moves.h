@@ -30,5 +30,6 @@ void registerOptometrySceneMove();
 void registerOranamentEyeSceneMove();
 void registerSummaryNotePopUpMove();
 void registerDisplaySceneMove();
+void registerDrawSceneMove();
 // Over any screen, so it is asked first.
 void registerParentalGatePopUpMove();

@@ -341,6 +341,24 @@ fs::path DesktopBridge::applicationsFolder() const {
     return (data.is_absolute() ? data : homeFolder() / ".local/share") / "applications";
 }
 
+fs::path DesktopBridge::installedLauncher() const {
+    std::vector<fs::path> folders = {applicationsFolder()};
+    const std::string dirs = envOr("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/");
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path dir = dirs.substr(start, end - start);
+        // The XDG rules ignore a relative entry.
+        if (dir.is_absolute()) folders.push_back(dir / "applications");
+        start = end + 1;
+    }
+    std::error_code ec;
+    for (const fs::path& folder : folders) {
+        const fs::path launcher = folder / kInstalledLauncherFileName;
+        if (fs::exists(launcher, ec)) return launcher;
+    }
+    return {};
+}
+
 fs::path DesktopBridge::executable() const {
     if (!executable_.empty()) return executable_;
     std::error_code ec;
@@ -442,8 +460,20 @@ fs::path DesktopBridge::copyToAlbum(const fs::path& source) const {
 
 void DesktopBridge::saveToAlbumWithFile(const std::string& path) {
     const fs::path saved = copyToAlbum(path);
-    if (!saved.empty()) engine::logInfo("picture saved to %s", saved.c_str());
+    if (!saved.empty()) {
+        engine::logInfo("picture saved to %s", saved.c_str());
+        removeWritableCopy(path);
+    }
     TRSharers::pictureDidSave(saved.empty() ? 0 : 1);
+}
+
+void DesktopBridge::removeWritableCopy(const fs::path& picture) {
+    // Only the game's own copy: a picture elsewhere was handed over, not made here.
+    std::error_code ec;
+    if (!fs::equivalent(picture.parent_path(), engine::FileUtils::instance().writableFolder(), ec)) return;
+    if (::unlink(picture.c_str()) != 0 && errno != ENOENT)
+        engine::logWarning("the album has the picture, but its copy %s could not be removed: %s", picture.c_str(),
+                           std::strerror(errno));
 }
 
 void DesktopBridge::shareByEmailWithFile(const std::string& path) {
@@ -482,6 +512,10 @@ std::string DesktopBridge::launcherText(const fs::path& exe) {
 }
 
 void DesktopBridge::addToScreen() {
+    if (const fs::path installed = installedLauncher(); !installed.empty()) {
+        tell("Eye Clinic", "Eye Clinic is already in your applications menu (" + installed.string() + ").");
+        return;
+    }
     const fs::path exe = executable();
     if (exe.empty()) {
         engine::logWarning("cannot add a launcher: the running program's path is unknown");

@@ -40,6 +40,8 @@ class DesktopBridge : public PlatformBridge {
 public:
     static constexpr const char* kAlbumFolderName = "Eye Clinic";
     static constexpr const char* kLauncherFileName = "eyeclinic.desktop";
+    // The launcher an installed game brings, named by the app's id.
+    static constexpr const char* kInstalledLauncherFileName = "com.moxel.EyeClinic.desktop";
     static constexpr const char* kMakerUrl = "https://www.moxel.com/";
 
     DesktopBridge() = default;
@@ -50,6 +52,8 @@ public:
     void addToScreen() override;
     void openmoxelUrl() override;
     void showExitConfirmDlg() override;
+    // Once the album copy is complete, the picture's copy in the game's writable folder goes; when
+    // the album copy fails it stays.
     void saveToAlbumWithFile(const std::string& path) override;
     void shareByEmailWithFile(const std::string& path) override;
     void showLoadingIndicator() override;
@@ -65,6 +69,10 @@ public:
     // ~/.local/share/applications.
     void setApplicationsFolder(std::filesystem::path folder) { applications_ = std::move(folder); }
     std::filesystem::path applicationsFolder() const;
+    // An installed launcher for this game, in the applications folder above or one of
+    // $XDG_DATA_DIRS (default /usr/local/share, /usr/share); empty when there is none. While there
+    // is one, the game writes no launcher of its own.
+    std::filesystem::path installedLauncher() const;
     // The program the launcher starts; the running one unless set.
     void setExecutable(std::filesystem::path exe) { executable_ = std::move(exe); }
     std::filesystem::path executable() const;
@@ -94,6 +102,8 @@ public:
     static void tell(const std::string& title, const std::string& message);
 
 private:
+    static void removeWritableCopy(const std::filesystem::path& picture);
+
     std::filesystem::path pictures_;
     std::filesystem::path applications_;
     std::filesystem::path executable_;

@@ -17,6 +17,7 @@
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
+#include "game/draw/DrawScene.h"
 #include "game/screens/JWmoxelSprite.h"
 #include "game/support/JWUtilities.h"
 #include "game/support/ParentalGatePopUp.h"
@@ -249,7 +250,11 @@ void DisplayScene::replayClickCallBack(Node*) {
 
 void DisplayScene::clickDrawButton(Node*) {
     playButtonSound();
-    logInfo("DisplayScene: the drawing board is not built yet");
+    // The board borrows the picture while it shows and gives it back when the child leaves.
+    auto board = LiradoDraw::DrawScene::scene(this);
+    if (!board) return;
+    Director::instance().pushScene(board);
+    TRSpread::saveDrawEvent();
 }
 
 // Both lead out of the game: a grown-up says yes first.

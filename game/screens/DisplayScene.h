@@ -6,10 +6,11 @@
 #include <string>
 
 #include "engine/scene/render_texture.h"
+#include "game/draw/DrawSceneDelegate.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWKeyPadScence.h"
 
-class DisplayScene : public JWGameScene {
+class DisplayScene : public JWGameScene, public LiradoDraw::DrawSceneDelegate {
 public:
     static constexpr int kStarCount = 5;
     // Drawn behind the face while the picture is lent to the drawing board.
@@ -38,9 +39,9 @@ public:
 
     // The drawing board's side: it borrows the picture (background, face, glasses) to draw on
     // and gives it back with the drawing.
-    engine::Node* backgroundNode(engine::Node* layer);
-    engine::Node* coverDoodleNode(engine::Node* layer);
-    void didDoodleFinish(engine::Node* background, engine::Node* doodle);
+    engine::Node* backgroundNode(engine::Node* layer) override;
+    engine::Node* coverDoodleNode(engine::Node* layer) override;
+    void didDoodleFinish(engine::Node* background, engine::Node* doodle) override;
 
     JWBgLayer* displayBackground() const { return displayBackground_.get(); }
     engine::Layer* pictureLayer() const { return pictureLayer_.get(); }

@@ -1,5 +1,7 @@
-// The scripted player on the result screen: save the picture, mail it (a grown-up answers the
-// gate), then play again.
+// The scripted player on the result screen: draw on the picture once, save it, mail it (a
+// grown-up answers the gate), then play again.
+#include "engine/app/director.h"
+#include "engine/scene/render_texture.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 
@@ -10,9 +12,27 @@ bool isResultScreen(const Autoplayer& p) {
     return p.find("photo.png") && p.find("mail.png") && p.find("menu.png") && !p.find("gate_panel.png");
 }
 
+// A drawing lies on the picture once the board has given it back (a snapshot of the canvas).
+bool hasDrawing(const engine::Node* n) {
+    if (!n->isVisible()) return false;
+    if (dynamic_cast<const engine::RenderTexture*>(n)) return true;
+    for (const auto& c : n->children()) {
+        if (hasDrawing(c.get())) return true;
+    }
+    return false;
+}
+
 Autoplayer::Outcome finishResult(Autoplayer& p) {
     // Let the stars and the badge settle first, as a child would look at the picture.
     p.wait(1.5f);
+    // First the drawing board, once a game: it gives the picture back with the drawing on it.
+    if (!hasDrawing(engine::Director::instance().runningScene())) {
+        const engine::Node* draw = p.find("ui_draw_button1.png");
+        if (!draw) return Autoplayer::Outcome::Failed;
+        p.tap(draw);
+        return p.waitUntil([&p] { return !isResultScreen(p); }, 1) ? Autoplayer::Outcome::Next
+                                                                    : Autoplayer::Outcome::Failed;
+    }
     for (const char* button : {"photo.png", "mail.png"}) {
         const engine::Node* b = p.find(button);
         if (!b) return Autoplayer::Outcome::Failed;

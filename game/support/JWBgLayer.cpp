@@ -24,6 +24,8 @@ bool JWBgLayer::initWithTexture(RefPtr<Texture> texture) {
     sprite_ = Sprite::createWithTexture(std::move(texture));
     if (!sprite_) return false;
     addChild(sprite_);
+    // Beside a letterboxed stage the window shows the same picture, mirrored at the stage's edges.
+    setWindowBackdrop(true);
     const Size w = JWUtilities::windowSize();
     sprite_->setPosition(w.width / 2, w.height / 2);
     sprite_->setScale(JWUtilities::calculateFillScaleTimes({320, 480}));

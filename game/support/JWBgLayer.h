@@ -1,4 +1,5 @@
-// A full-window background: one picture at the window centre, scaled to cover the window.
+// A full-window background: one picture at the window centre, scaled to cover the window; beside
+// a letterboxed stage (a landscape window) the window shows it on, mirrored.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,11 +96,11 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         const char* printed;  // on stdout
     };
     const Case cases[] = {
-        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\n"},
+        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\nreached DrawScene\nreached DisplayScene\n"},
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
         // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
-        {{"--autoplay", "--patient", "2"}, 0, "finished\n"},
+        {{"--autoplay", "--patient", "2"}, 0, "reached DrawScene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));
@@ -108,6 +109,14 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
         if (c.status != 0) {
             EXPECT_EQ(run.out.find("finished"), std::string::npos) << run.out;
+        }
+        // A whole game goes through the drawing board once.
+        const bool wholeGame = std::find(c.args.begin(), c.args.end(), "--stop-at") == c.args.end();
+        if (c.status == 0 && wholeGame) {
+            EXPECT_NE(run.out.find("finished\n"), std::string::npos) << run.out;
+            const size_t first = run.out.find("reached DrawScene\n");
+            EXPECT_NE(first, std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("reached DrawScene\n", first + 1), std::string::npos) << run.out;
         }
     }
 }
@@ -142,6 +151,15 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
         {{"--autoplay", "--seed"}, "--seed needs a value"},
         {{"--autoplay", "--patient", "--seed", "3"}, "--patient"},
         {{"--autoplay", "--bogus"}, "unknown option --bogus"},
+        {{"--autoplay", "--bogus=1"}, "unknown option --bogus"},
+        {{"--autoplay", "--window=640x"}, "--window wants WIDTHxHEIGHT"},
+        {{"--autoplay", "--window="}, "--window wants WIDTHxHEIGHT in pixels, e.g. 640x960, not \"\""},
+        {{"--autoplay", "--window=640=960"}, "not \"640=960\""},
+        {{"--autoplay", "--patient=5"}, "--patient is 1 to 4"},
+        {{"--autoplay", "--headless=yes"}, "--headless takes no value"},
+        {{"--autoplay=1"}, "--autoplay takes no value"},
+        {{"--autoplay", "--fullscreen=no"}, "--fullscreen takes no value"},
+        {{"--help=me"}, "--help takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));
@@ -155,6 +173,59 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
     const Exit help = eyeclinic({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: eyeclinic"), std::string::npos);
+}
+
+// Every option the program reads has its own line in the help.
+TEST_F(CommandLineTest, TheHelpDescribesEveryOption) {
+    const Exit help = eyeclinic({"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const std::string option : {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient",
+                                     "--seed", "--wrong", "--stop-at", "--shots", "--help"}) {
+        const size_t line = help.out.find("\n  " + option);
+        ASSERT_NE(line, std::string::npos) << option << " has no line";
+        EXPECT_NE(std::string(" ,").find(help.out[line + 3 + option.size()]), std::string::npos) << option;
+        // Read, not taken for an unknown option (the help ends the run either way).
+        const Exit run = eyeclinic({option + "=x", "--help"});
+        EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << option << ": " << run.err;
+    }
+}
+
+// A value after an equals sign is the same as the next argument; the window asked for is the one
+// opened, and a landscape one gets the 3:4 stage.
+TEST_F(CommandLineTest, OptionsTakeTheirValueEitherWay) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* logged;  // on stderr
+    };
+    const Case cases[] = {
+        {{"--autoplay", "--window", "1280x720", "--stop-at", "PN_SelectBaby"}, "stage 320x427 points, window 1280x720 pixels"},
+        {{"--autoplay", "--window=1280x720", "--stop-at=PN_SelectBaby"}, "stage 320x427 points, window 1280x720 pixels"},
+        {{"--autoplay", "--window=640x960", "--patient=2", "--seed=7", "--stop-at=PN_SelectBaby"},
+         "stage 320x480 points, window 640x960 pixels"},
+        {{"--autoplay", "--fullscreen", "--stop-at=PN_SelectBaby"}, "(fullscreen)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("eyeclinic" + joined(c.args));
+        const Exit run = eyeclinic(c.args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("reached PN_SelectBaby\nfinished\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.logged), std::string::npos) << run.err;
+    }
+}
+
+// Headless, nobody plays unless the scripted player does: the game starts (its resources found)
+// and the program says it waits for nothing and ends, instead of running unseen for ever.
+TEST_F(CommandLineTest, HeadlessWithoutSelfPlayStartsAndExits) {
+    const Exit run = eyeclinic({"--headless"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("headless without --autoplay: the game started; it waits for nothing and exits"),
+              std::string::npos)
+        << run.err;
+    // A broken install: the game cannot start, and says that instead.
+    fs::create_directories(home / "no-resources");
+    const Exit missing = eyeclinic({"--headless", "--window=1280x720", "--res=" + (home / "no-resources").string()});
+    EXPECT_EQ(missing.status, 1) << missing.out << missing.err;
+    EXPECT_EQ(missing.err.find("waits for nothing"), std::string::npos) << missing.err;
 }
 
 // A picture the result screen needs is missing from the cooked resources: the player loses its
@@ -190,6 +261,9 @@ TEST_F(CommandLineTest, SelfPlayOpensNothingOutsideTheGame) {
     // It mailed through the grown-up gate, and the album got its picture.
     EXPECT_NE(run.err.find("would be mailed now"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(home / "Pictures" / "Eye Clinic" / "0.png"));
+    // Its copy in the game's own folder went once the album had it; the mailed picture stays.
+    EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "0.png"));
+    EXPECT_TRUE(fs::exists(home / "data" / "eyeclinic" / "screen.png"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-email"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-open"));
     EXPECT_FALSE(fs::exists(home / "data" / "applications"));

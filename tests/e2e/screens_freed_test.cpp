@@ -36,8 +36,13 @@ constexpr GameScreen kScreens[] = {
 
 class ScreensFreedTest : public E2ETest {
 protected:
-    // Puts an empty scene in place of whatever runs and lets the director finish with the old one.
+    // Puts an empty scene in place of whatever runs and lets the director finish with the old one,
+    // and with any screen under it (the result under the drawing board).
     void clearStage() {
+        while (director().sceneStackDepth() > 1) {
+            director().popScene();
+            frames(1);
+        }
         director().replaceScene(Scene::create());
         frames(5);
     }

@@ -12,6 +12,7 @@
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/app/transition.h"
+#include "engine/render/gl.h"
 #include "engine/render/image.h"
 #include "engine/scene/layer_color.h"
 
@@ -80,6 +81,26 @@ struct DirectorTest : ::testing::Test {
         ASSERT_TRUE(director.start(config));
     }
     void TearDown() override { director.shutdown(); }
+    // Starts the director again with a window of this many pixels; density 0 lets it choose.
+    void restart(int width, int height, int density = 2) {
+        director.shutdown();
+        DirectorConfig config;
+        config.window.width = width;
+        config.window.height = height;
+        config.density = density;
+        ASSERT_TRUE(director.start(config));
+    }
+    // A running scene whose layer takes every touch, one by one.
+    RefPtr<InputLayer> runTouchScene() {
+        auto scene = Probe::make("s");
+        auto layer = InputLayer::make();
+        layer->setTouchMode(Layer::TouchMode::OneByOne);
+        layer->setTouchEnabled(true);
+        scene->addChild(layer);
+        director.runWithScene(scene);
+        frames(1);
+        return layer;
+    }
     void frames(int n, float dt = 0.1f) {
         for (int i = 0; i < n; ++i) director.step(dt);
     }
@@ -95,6 +116,75 @@ TEST_F(DirectorTest, StageIs320PointsWideWithTheWindowsAspect) {
     EXPECT_NEAR(back.x, p.x, 1e-3);
     EXPECT_NEAR(back.y, p.y, 1e-3);
     EXPECT_NEAR(director.convertToGL({0, 0}).y, 480, 1e-3);  // window top is the stage's top
+}
+
+// A click at a point of the window, in its own coordinates (origin top-left).
+void clickAt(Vec2 window) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = int(window.x);
+    e.button.y = int(window.y);
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+// Phones and portrait windows get a stage of their own shape; a landscape window (or a squarer
+// one than 3:4) gets a 3:4 stage at full height, centred, never a strip; the art's density
+// follows the stage's pixels, not the window's width.
+TEST_F(DirectorTest, StageShapeViewportAndTouchesForEachWindowShape) {
+    struct Case {
+        int width, height;
+        Size stage;
+        Rect viewport;  // pixels
+        int density;
+    };
+    const Case cases[] = {
+        {640, 960, {320, 480}, {{0, 0}, {640, 960}}, 2},
+        {720, 1280, {320, 568.89f}, {{0, 0}, {720, 1280}}, 3},
+        {768, 1024, {320, 426.67f}, {{0, 0}, {768, 1024}}, 3},
+        {1280, 720, {320, 426.67f}, {{370, 0}, {540, 720}}, 2},
+        {1920, 1080, {320, 426.67f}, {{555, 0}, {810, 1080}}, 3},
+        {1024, 768, {320, 426.67f}, {{224, 0}, {576, 768}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        restart(c.width, c.height, 0);
+        EXPECT_FLOAT_EQ(director.winSize().width, c.stage.width);
+        EXPECT_NEAR(director.winSize().height, c.stage.height, 0.01);
+        EXPECT_EQ(director.viewport(), c.viewport);
+        EXPECT_EQ(director.density(), c.density);
+
+        const RefPtr<InputLayer> layer = runTouchScene();
+        // Window points: the stage's centre, its left and right edges half-way up, the top of the
+        // window above the centre, and the window's left edge (beside the stage when it is
+        // letterboxed: a point left of the stage).
+        const Rect vp = c.viewport;
+        const float h = director.winSize().height, toPoints = 320 / vp.size.width;
+        const struct {
+            Vec2 window, stage;
+        } clicks[] = {
+            {{vp.midX(), vp.midY()}, {160, h / 2}},
+            {{vp.minX(), vp.midY()}, {0, h / 2}},
+            {{vp.maxX(), vp.midY()}, {320, h / 2}},
+            {{vp.midX(), 0}, {160, h}},
+            {{0, vp.midY()}, {-vp.minX() * toPoints, h / 2}},
+        };
+        for (const auto& click : clicks) clickAt(click.window);
+        frames(1);
+        ASSERT_EQ(layer->began.size(), std::size(clicks));
+        for (size_t i = 0; i < std::size(clicks); ++i) {
+            EXPECT_NEAR(layer->began[i].x, clicks[i].stage.x, 0.01) << "click " << i;
+            EXPECT_NEAR(layer->began[i].y, clicks[i].stage.y, 0.01) << "click " << i;
+        }
+        // And back: a stage point is where the window shows it.
+        const Vec2 corner = director.convertToUI({320, 0});
+        EXPECT_NEAR(corner.x, vp.maxX(), 0.01);
+        EXPECT_NEAR(corner.y, vp.maxY(), 0.01);
+    }
 }
 
 TEST_F(DirectorTest, ReplacingEndsTheOldSceneAfterTheFramesActions) {
@@ -188,13 +278,7 @@ TEST_F(DirectorTest, ALongFrameIsClamped) {
 }
 
 TEST_F(DirectorTest, FingerAndMouseEventsArriveAsTouchesAtStagePoints) {
-    auto scene = Probe::make("s");
-    auto layer = InputLayer::make();
-    layer->setTouchMode(Layer::TouchMode::OneByOne);
-    layer->setTouchEnabled(true);
-    scene->addChild(layer);
-    director.runWithScene(scene);
-    frames(1);
+    const RefPtr<InputLayer> layer = runTouchScene();
     inject::fingerDown(0, {40, 300});
     inject::fingerUp(0, {50, 310});
     inject::mouseDown({200, 100});
@@ -340,4 +424,114 @@ TEST_F(DirectorTest, ARestoredContextDrawsTheSameSceneAgain) {
     auto image = Image::loadPNG(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(320, 480), (Color4B{0, 200, 0, 255}));
+}
+
+// A landscape window around a 3:4 stage: beside the stage the backdrop runs on mirrored (its left
+// half next to the stage's left edge, its right half next to the right edge); nothing else of
+// the scene shows there, not even a node placed off the stage; the stage's own picture is the
+// stage alone. A fade covers the whole window; a window grown taller shows the backdrop above
+// and below the stage.
+TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
+    restart(1280, 720);
+    const Size stage = director.winSize();
+    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    auto scene = Probe::make("s");
+    auto backdrop = Node::create();
+    backdrop->setWindowBackdrop(true);
+    backdrop->addChild(LayerColor::create({0, 0, 255, 255}, 160, stage.height));
+    auto right = LayerColor::create({255, 0, 0, 255}, 160, stage.height);
+    right->setPosition(160, 0);
+    backdrop->addChild(right);
+    scene->addChild(backdrop);
+    auto middle = LayerColor::create({0, 255, 0, 255}, 100, 100);
+    middle->setPosition(110, 160);
+    scene->addChild(middle);
+    auto offStage = LayerColor::create({255, 255, 0, 255}, 50, 50);
+    offStage->setPosition(330, 200);
+    scene->addChild(offStage);
+    director.runWithScene(scene);
+    frames(1);
+
+    const std::string path = ::testing::TempDir() + "director_window.png";
+    const auto shot = [&](Director::Framing framing) {
+        EXPECT_TRUE(director.saveScreenshot(path, framing));
+        return Image::loadPNG(path);
+    };
+    // The window is 1280 / 1.6875 = 758.5 points wide, the stage from 219.3 to 539.3.
+    auto window = shot(Director::Framing::Window);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, 1517);
+    EXPECT_EQ(window->height, 853);
+    const int row = 400;
+    EXPECT_EQ(window->pixel(430, row), blue) << "next to the stage's left edge";
+    EXPECT_EQ(window->pixel(10, row), red) << "at the window's left edge";
+    EXPECT_EQ(window->pixel(1090, row), red) << "next to the stage's right edge";
+    EXPECT_EQ(window->pixel(1507, row), blue) << "at the window's right edge";
+    EXPECT_EQ(window->pixel(1150, 403), red) << "where the node beside the stage would be";
+    EXPECT_EQ(window->pixel(758, 426), green) << "the stage's centre";
+    EXPECT_EQ(window->pixel(445, row), blue) << "the stage's own left edge";
+
+    // The frame itself, read back from the window (rows from the bottom): the same.
+    const auto framePixel = [](int x, int y) {
+        Color4B c;
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
+        return c;
+    };
+    frames(1);
+    EXPECT_EQ(framePixel(5, 360), red);
+    EXPECT_EQ(framePixel(365, 360), blue);
+    EXPECT_EQ(framePixel(375, 360), blue);
+    EXPECT_EQ(framePixel(640, 360), green);
+    EXPECT_EQ(framePixel(915, 360), red);
+    EXPECT_EQ(framePixel(1275, 360), blue);
+
+    auto stageOnly = shot(Director::Framing::Stage);
+    ASSERT_TRUE(stageOnly);
+    EXPECT_EQ(stageOnly->width, 640);
+    EXPECT_EQ(stageOnly->height, 853);
+    EXPECT_EQ(stageOnly->pixel(320, 426), green);
+    EXPECT_EQ(stageOnly->pixel(630, row), red);
+
+    // Half-way through a fade the colour covers the window, sides included.
+    director.replaceScene(TransitionFade::create(1, Probe::make("t")));
+    frames(6);
+    window = shot(Director::Framing::Window);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->pixel(10, row), black);
+    EXPECT_EQ(window->pixel(1507, row), black);
+    frames(6);
+    director.replaceScene(scene);
+    frames(1);
+
+    // Grown taller than the stage after the start: the stage keeps its shape, full width, with
+    // the backdrop mirrored above and below it.
+    SDL_SetWindowSize(director.window()->sdl(), 1280, 2000);
+    frames(1);
+    EXPECT_EQ(director.viewport(), (Rect{{0, 146}, {1280, 1707}}));
+    window = shot(Director::Framing::Window);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, 640);
+    EXPECT_EQ(window->height, 1000);
+    EXPECT_EQ(window->pixel(10, 10), blue) << "above the stage";
+    EXPECT_EQ(window->pixel(630, 990), red) << "below the stage";
+    EXPECT_EQ(window->pixel(320, 500), green);
+}
+
+// F11 goes fullscreen and comes back; the stage keeps the shape it started with, letterboxed in
+// whatever the window becomes (the offscreen driver keeps the screen's size on the way back).
+TEST_F(DirectorTest, F11SwitchesFullscreenAndTheStageKeepsItsShape) {
+    director.runWithScene(Probe::make("s"));
+    frames(1);
+    ASSERT_FALSE(director.window()->isFullscreen());
+    for (const bool fullscreen : {true, false}) {
+        SCOPED_TRACE(fullscreen ? "fullscreen" : "back");
+        inject::keyPress(SDLK_F11);
+        frames(2);
+        EXPECT_EQ(director.window()->isFullscreen(), fullscreen);
+        EXPECT_EQ(director.winSize(), (Size{320, 480}));
+        EXPECT_EQ(director.winSizeInPixels(), director.window()->pixelSize());
+        const Rect vp = director.viewport();
+        EXPECT_EQ(vp.size.height, director.winSizeInPixels().height);
+        EXPECT_NEAR(vp.size.width / vp.size.height, 320.f / 480, 0.01);
+    }
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -112,8 +113,13 @@ public:
         fs::permissions(recorder, fs::perms::owner_all);
         bridge.setMailProgram(recorder.string());
         bridge.setBrowserProgram(recorder.string());
+        // The system's own launchers are looked for here, not on this machine.
+        if (const char* dirs = getenv("XDG_DATA_DIRS")) savedDataDirs = dirs;
+        setenv("XDG_DATA_DIRS", ((dir / "usr-local-share").string() + ":" + (dir / "usr-share").string()).c_str(), 1);
     }
     void TearDown() override {
+        if (savedDataDirs) setenv("XDG_DATA_DIRS", savedDataDirs->c_str(), 1);
+        else unsetenv("XDG_DATA_DIRS");
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         std::error_code ec;
         fs::permissions(album, fs::perms::owner_all, fs::perm_options::add, ec);
@@ -130,6 +136,7 @@ public:
 
     fs::path dir, pictures, album, recorder;
     DesktopBridge bridge;
+    std::optional<std::string> savedDataDirs;
 };
 
 // --- album ------------------------------------------------------------------------------------
@@ -149,6 +156,41 @@ TEST_F(DesktopBridgeTest, SavingTheSamePictureTwiceKeepsBothAndOverwritesNothing
     EXPECT_EQ(readAll(album / "7-1.png"), "someone else's picture");
     EXPECT_EQ(readAll(album / "7-2.png"), pngBytes("second"));
     EXPECT_EQ(pictureCounter(), before + 2);
+}
+
+// The picture the game wrote into its own folder goes once the album has its copy; when the copy
+// fails it stays (nothing saved is lost), and a picture from elsewhere is never touched.
+TEST_F(DesktopBridgeTest, TheGamesOwnCopyGoesOnceTheAlbumHasThePicture) {
+    const fs::path writable = engine::FileUtils::instance().writableFolder();
+    const struct {
+        const char* what;
+        fs::path source;
+        bool albumWritable;
+        bool saved, kept;
+    } cases[] = {
+        {"saved", writable / "5.png", true, true, false},
+        {"the album copy failed", writable / "6.png", false, false, true},
+        {"a picture from elsewhere", dir / "7.png", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.source, pngBytes(c.what));
+        fs::create_directories(album);
+        if (!c.albumWritable) fs::permissions(album, fs::perms::owner_read | fs::perms::owner_exec);
+        const int before = pictureCounter();
+        {
+            const WithoutDacOverride noRootBypass;
+            bridge.saveToAlbumWithFile(c.source.string());
+        }
+        fs::permissions(album, fs::perms::owner_all);
+        EXPECT_EQ(pictureCounter(), before + (c.saved ? 1 : 0));
+        EXPECT_EQ(fs::exists(album / c.source.filename()), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readAll(album / c.source.filename()), pngBytes(c.what));
+        }
+        EXPECT_EQ(fs::exists(c.source), c.kept);
+        fs::remove(c.source);
+    }
 }
 
 TEST_F(DesktopBridgeTest, TheEnvironmentCanChooseThePicturesFolder) {
@@ -333,6 +375,43 @@ TEST_F(DesktopBridgeTest, TheLauncherStartsTheRunningGame) {
 
     DesktopBridge running;
     EXPECT_EQ(running.executable(), fs::read_symlink("/proc/self/exe"));
+}
+
+// An installed game brings its launcher (in a system data folder, or the user's own under the
+// app's id): the button then writes no second one and tells the grown-up it is already there.
+TEST_F(DesktopBridgeTest, AnInstalledLauncherIsNotAddedTwice) {
+    const struct {
+        const char* what;
+        fs::path existing;  // empty: none
+        bool written;
+    } cases[] = {
+        {"installed in the first system folder", dir / "usr-local-share/applications/com.moxel.EyeClinic.desktop", false},
+        {"installed in the second system folder", dir / "usr-share/applications/com.moxel.EyeClinic.desktop", false},
+        {"the user's own under the app's id", dir / "applications/com.moxel.EyeClinic.desktop", false},
+        {"another app's launcher", dir / "usr-share/applications/com.moxel.Other.desktop", true},
+        {"the app's id in another folder", dir / "usr-share/com.moxel.EyeClinic.desktop", true},
+        {"none", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.existing.empty()) {
+            fs::create_directories(c.existing.parent_path());
+            writeFile(c.existing, "[Desktop Entry]\nType=Application\nName=Eye Clinic\nExec=eyeclinic\n");
+        }
+        LogCapture log;
+        bridge.addToScreen();
+        EXPECT_EQ(fs::exists(launcher()), c.written);
+        ASSERT_EQ(log.lines.size(), 1u);
+        if (c.written) {
+            EXPECT_NE(log.lines[0].find("is now in your applications menu"), std::string::npos) << log.lines[0];
+        } else {
+            EXPECT_NE(log.lines[0].find("already in your applications menu"), std::string::npos) << log.lines[0];
+            EXPECT_NE(log.lines[0].find(c.existing.string()), std::string::npos) << log.lines[0];
+            EXPECT_EQ(bridge.installedLauncher(), c.existing);
+        }
+        fs::remove(launcher());
+        if (!c.existing.empty()) fs::remove(c.existing);
+    }
 }
 
 // The Desktop Entry rules: quoted whole; `"`, backtick, `$` and `\` escaped inside the quotes;

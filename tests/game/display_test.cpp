@@ -393,14 +393,21 @@ TEST_F(DisplayTest, BackAsksToLeaveTheApp) {
     EXPECT_TRUE(face->parent());
 }
 
-TEST_F(DisplayTest, TheScriptedPlayerSavesMailsThroughTheGateAndPlaysAgain) {
+TEST_F(DisplayTest, TheScriptedPlayerDrawsSavesMailsThroughTheGateAndPlaysAgain) {
     registerDisplaySceneMove();
+    registerDrawSceneMove();
     registerParentalGatePopUpMove();
     // Replay leads to the title: the player must know it to end the game there.
     registerPN_GameStartMove();
-    ASSERT_TRUE(showResult());
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    const RefPtr<DisplayScene> keep(d);
     Autoplayer player({});
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(player.play());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("reached DisplayScene\nreached DrawScene\nreached DisplayScene\n"), std::string::npos) << out;
+    EXPECT_TRUE(dynamic_cast<RenderTexture*>(d->coverNode())) << "the drawing came back onto the picture";
     saved();
     const auto called = [&](const std::string& call) {
         return std::find(bridge->calls.begin(), bridge->calls.end(), call) != bridge->calls.end();

@@ -17,7 +17,36 @@
 #include "game/draw/DrawPenCanvas.h"
 #include "game_fixture.h"
 
-class DrawCanvasFixture : public GameTest {
+// Pictures drawn on purpose and read back at density 2, and their pixels.
+struct DrawPixels {
+    static engine::Image drawn(engine::Node* node, engine::Size size) {
+        auto rt = engine::RenderTexture::create(size.width, size.height);
+        rt->beginWithClear({0, 0, 0, 0});
+        node->visit(*engine::Renderer::current(), engine::Affine::identity());
+        rt->end();
+        return rt->readPixels();
+    }
+    // The pixel under a point (y up) of a picture read back at density 2.
+    static engine::Color4B at(const engine::Image& img, engine::Vec2 p) {
+        return img.pixel(int(p.x * 2), img.height - 1 - int(p.y * 2));
+    }
+    static ::testing::AssertionResult near(engine::Color4B got, engine::Color4B want, int tolerance = 3) {
+        const int d[] = {got.r - want.r, got.g - want.g, got.b - want.b, got.a - want.a};
+        for (int v : d) {
+            if (std::abs(v) > tolerance) {
+                return ::testing::AssertionFailure()
+                       << "rgba(" << int(got.r) << "," << int(got.g) << "," << int(got.b) << "," << int(got.a)
+                       << ") is not within " << tolerance << " of rgba(" << int(want.r) << "," << int(want.g) << ","
+                       << int(want.b) << "," << int(want.a) << ")";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    static engine::Color4B opaque(engine::Color3B c) { return {c.r, c.g, c.b, 255}; }
+    static constexpr engine::Color4B kClear{0, 0, 0, 0};
+};
+
+class DrawCanvasFixture : public GameTest, protected DrawPixels {
 protected:
     static constexpr float kWidth = 320, kHeight = 423;
     static constexpr engine::Color4B kBackground{0, 160, 0, 255};
@@ -49,31 +78,6 @@ protected:
     engine::Image picture() const { return drawn(canvas.get(), {kWidth, kHeight}); }
     // The whole stage: the background with the canvas over it.
     engine::Image screen() const { return drawn(scene.get(), {320, 480}); }
-    static engine::Image drawn(engine::Node* node, engine::Size size) {
-        auto rt = engine::RenderTexture::create(size.width, size.height);
-        rt->beginWithClear({0, 0, 0, 0});
-        node->visit(*engine::Renderer::current(), engine::Affine::identity());
-        rt->end();
-        return rt->readPixels();
-    }
-    // The pixel under a point (y up) of a picture read back at density 2.
-    static engine::Color4B at(const engine::Image& img, engine::Vec2 p) {
-        return img.pixel(int(p.x * 2), img.height - 1 - int(p.y * 2));
-    }
-    static ::testing::AssertionResult near(engine::Color4B got, engine::Color4B want, int tolerance = 3) {
-        const int d[] = {got.r - want.r, got.g - want.g, got.b - want.b, got.a - want.a};
-        for (int v : d) {
-            if (std::abs(v) > tolerance) {
-                return ::testing::AssertionFailure()
-                       << "rgba(" << int(got.r) << "," << int(got.g) << "," << int(got.b) << "," << int(got.a)
-                       << ") is not within " << tolerance << " of rgba(" << int(want.r) << "," << int(want.g) << ","
-                       << int(want.b) << "," << int(want.a) << ")";
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-    static engine::Color4B opaque(engine::Color3B c) { return {c.r, c.g, c.b, 255}; }
-    static constexpr engine::Color4B kClear{0, 0, 0, 0};
 
     // The highlighter as the drawing scene builds it: main and glow in the colour, a white core.
     void useHighlighter(engine::Color3B colour) {

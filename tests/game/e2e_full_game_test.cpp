@@ -1,6 +1,6 @@
 // End to end: the scripted player plays patient 1 through real touches from the title, through
-// every examination on the way, dresses the patient, saves and mails the result and replays to
-// the title. The saved picture must show the dressed face.
+// every examination on the way, dresses the patient, draws on the result, saves and mails it and
+// replays to the title. The saved picture must show the dressed face and the drawing.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +75,32 @@ int differingPixels(const Image& a, const Image& b, int x0, int y0, int x1, int 
         }
     }
     return n;
+}
+
+// The pencil's colour on the board, as saved (composed over the picture, no alpha).
+bool isPencilRed(Color4B c) { return c.r > 150 && c.g < 60 && c.b < 60; }
+
+// Red pixels in columns x0..x1 of the five rows around `row`.
+int redPixels(const Image& img, int x0, int x1, int row) {
+    int n = 0;
+    for (int y = std::max(0, row - 2); y <= std::min(img.height - 1, row + 2); ++y) {
+        for (int x = x0; x < x1; ++x) n += isPencilRed(img.pixel(x, y));
+    }
+    return n;
+}
+
+// The row (from the top) where most red lies in the lower half of the picture, or -1.
+int strokeRowInPicture(const Image& img) {
+    int best = -1, most = 0;
+    for (int y = img.height / 2; y < img.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < img.width; ++x) n += isPencilRed(img.pixel(x, y));
+        if (n > most) {
+            most = n;
+            best = y;
+        }
+    }
+    return most > 100 ? best : -1;
 }
 
 template <class T>
@@ -153,8 +179,10 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     EXPECT_EQ(game->glassesNode->parent(), result->photoNode());
     ASSERT_TRUE(JWUtilities::saveScreenToFile("empty.png", {result->displayBackground()}));
 
-    // Photo, mail, replay: back on the title with nothing of this game left.
-    EXPECT_EQ(play("PN_GameStart", "replay"), (std::vector<std::string>{"DisplayScene", "PN_GameStart"}));
+    // The drawing board (a stroke, a stamp, part of the stroke erased), then photo, mail, replay:
+    // back on the title with nothing of this game left.
+    EXPECT_EQ(play("PN_GameStart", "replay"),
+              (std::vector<std::string>{"DisplayScene", "DrawScene", "DisplayScene", "PN_GameStart"}));
     ASSERT_TRUE(director().runningScene());
     EXPECT_TRUE(findIn<PN_GameStart>(director().runningScene()));
     EXPECT_FALSE(game->faceNode);
@@ -180,5 +208,12 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     // the middle of it.
     EXPECT_GT(differingPixels(*picture, *empty, 200, 100, 440, 400), 20000) << "the face is in the picture";
     EXPECT_GT(differingPixels(*picture, *empty, 100, 380, 540, 520), 10000) << "the eyes and glasses";
+    // The pencil's red stroke across the lower part of the picture, a stretch in its middle
+    // erased, the picture showing there again.
+    const int strokeRow = strokeRowInPicture(*picture);
+    ASSERT_GE(strokeRow, 0) << "a red stroke across the saved picture";
+    EXPECT_GT(redPixels(*picture, 100, 240, strokeRow), 100) << "left of the erased stretch";
+    EXPECT_GT(redPixels(*picture, 400, 540, strokeRow), 100) << "right of it";
+    EXPECT_EQ(redPixels(*picture, 300, 340, strokeRow), 0) << "erased";
     std::filesystem::copy_file(saved, shotsDir / "saved-picture.png", std::filesystem::copy_options::overwrite_existing);
 }

@@ -23,7 +23,7 @@ struct Load {
 
 // The screens a game shows, by the name the player knows them by.
 GameScreen screenNamed(const std::string& name) {
-    for (int s = int(GameScreen::None); s <= int(GameScreen::Display); ++s) {
+    for (int s = int(GameScreen::None); s <= int(GameScreen::Draw); ++s) {
         if (name == ScreenTable::nameOf(GameScreen(s))) return GameScreen(s);
     }
     return GameScreen::None;
@@ -132,7 +132,7 @@ TEST(ScreenPictures, EveryListedPictureIsInTheArt) {
     FileUtils::instance().setDensity(2);
     for (int patient = 0; patient <= 4; ++patient) {
         std::vector<std::string> all = ScreenTable::notePictures();
-        for (int s = int(GameScreen::None); s <= int(GameScreen::Display); ++s) {
+        for (int s = int(GameScreen::None); s <= int(GameScreen::Draw); ++s) {
             for (std::string& n : ScreenTable::picturesOf(GameScreen(s), patient)) all.push_back(std::move(n));
         }
         for (const std::string& name : all) {

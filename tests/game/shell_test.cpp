@@ -55,6 +55,8 @@ TEST_F(GameTest, LayersScaleIntoAnyWindowShape) {
         {720, 1280, {320, 568.9f}, 1, 1.185f, {0, 0}, {0, 0}, {0, 88.9f}, {0, 88.9f}, {0, 88.9f}, {0, 0}},
         {500, 1000, {320, 640}, 1, 1.333f, {0, 0}, {0, 0}, {0, 160}, {0, 160}, {0, 160}, {0, 0}},
         {600, 800, {320, 427}, 0.889f, 1, {0, 0}, {35.6f, 0}, {0, 0}, {35.6f, 0}, {17.8f, 0}, {17.8f, 0}},
+        // A landscape window lays the screens out on a 3:4 stage, as a 3:4 window does.
+        {1280, 720, {320, 427}, 0.889f, 1, {0, 0}, {35.6f, 0}, {0, 0}, {35.6f, 0}, {17.8f, 0}, {17.8f, 0}},
     };
     using Pin = void (*)(Node*, Size);
     const Pin pins[6] = {JWUtilities::scaleLayerToLeftbottom, JWUtilities::scaleLayerToRightbottom,
@@ -92,6 +94,35 @@ TEST_F(GameTest, BackgroundCoversTheWindow) {
     EXPECT_GE(box.maxX(), 319.99);
     EXPECT_GE(box.maxY(), JWUtilities::windowSize().height - 0.01);
     EXPECT_FALSE(JWBgLayer::layerWithFile("no-such-picture.png"));
+}
+
+// In a landscape window every background also fills the window beside the stage: no black bars.
+TEST_F(GameTest, BesideTheStageEachBackgroundFillsTheWindow) {
+    director().shutdown();
+    startDirector(1280, 720);
+    const std::string shot = (writable / "window.png").string();
+    for (const char* picture : {"pt.png", "select.png", "bg1.png"}) {
+        SCOPED_TRACE(picture);
+        auto scene = Scene::create();
+        scene->addChild(JWBgLayer::layerWithFile(picture), 0);
+        if (director().runningScene()) director().replaceScene(scene);
+        else director().runWithScene(scene);
+        frames(1);
+        ASSERT_TRUE(director().saveScreenshot(shot, Director::Framing::Window));
+        const auto image = Image::loadPNG(shot);
+        ASSERT_TRUE(image);
+        // 758.5 points wide at density 2; the stage from 438.5 to 1078.5 pixels.
+        ASSERT_EQ(image->width, 1517);
+        int black = 0;
+        for (int y = 0; y < image->height; y += 4) {
+            for (int x = 0; x < image->width; x += 4) {
+                if (x >= 438 && x <= 1079) continue;
+                const Color4B c = image->pixel(x, y);
+                if (c.r < 16 && c.g < 16 && c.b < 16) ++black;
+            }
+        }
+        EXPECT_LT(black, 50) << "a background's outlines are dark, but no bar is";
+    }
 }
 
 TEST_F(GameTest, SequencesAndReplay) {

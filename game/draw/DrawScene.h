@@ -1,0 +1,107 @@
+// The drawing board: pushed over the result picture, it borrows that picture from its delegate as
+// the background, copies the earlier drawing into a fresh canvas, and offers a top bar with back,
+// pen, stamp and eraser. The pen and stamp buttons drop down a menu in a modal pop layer; the
+// brush is rebuilt from the remembered settings whenever a menu closes. Back takes a snapshot of
+// the drawing, hands picture and snapshot back, and pops the board.
+#pragma once
+
+#include "engine/scene/layer.h"
+#include "game/draw/DrawPenCanvas.h"
+#include "game/draw/DrawSceneDelegate.h"
+#include "game/draw/DrawTopBar.h"
+#include "game/draw/TRConstant.h"
+
+namespace LiradoDraw {
+
+class ZTDropDownPopLayer;
+
+class DrawScene : public engine::Layer {
+public:
+    static constexpr float kEraserScale = 3.0f;
+    static constexpr int kPopLayerZOrder = 9999;
+
+    static float topBarHeight() { return 57 * TRConstant::s_scale; }
+
+    // A scene holding one board, or null when the board cannot be made (nothing is borrowed then).
+    static engine::RefPtr<engine::Scene> scene(DrawSceneDelegate* delegate);
+    static engine::RefPtr<DrawScene> create(DrawSceneDelegate* delegate);
+    bool initWithDelegate(DrawSceneDelegate* delegate);
+    bool init() override;
+
+    void loadBackground();
+    // Makes the canvas's brush from the settings: the chosen tool, pen kind, colours and sizes.
+    void loadBursh();
+    void loadTopbarPenButton();
+    void loadTopbarStampButton();
+    // The drawing as a render texture the size of the screen, the drawing area centred in it.
+    void saveCanvas();
+
+    void backButtonPressedCallback(engine::Node* sender);
+    void penButtonPressedCallback(engine::Node* sender);
+    void stampButtonPressedCallback(engine::Node* sender);
+    void eraserButtonPressedCallback(engine::Node* sender);
+    // A menu tells of a change while it is open, and that it wants to close.
+    void pensMenuPenStypeChangedCallback(engine::Node* menu);
+    void pensMenuClosedCallback(engine::Node* menu);
+    void stampsMenuPenStypeChangedCallback(engine::Node* menu);
+    void stampsMenuClosedCallback(engine::Node* menu);
+    // The menu's pop layer has begun to hide.
+    void hidePopLayerCallback();
+
+    // With a menu open, the menu has the key.
+    void keyBackClicked() override;
+    // The canvas takes the touches, not the board.
+    void registerWithTouchDispatcher() override;
+    void onExit() override;
+
+    DrawTopBar* getDrawTopBar() const { return drawTopBar_; }
+    DrawSceneDelegate* getDrawDelegate() const { return drawDelegate_; }
+    void setDrawDelegate(DrawSceneDelegate* delegate) { drawDelegate_ = delegate; }
+    engine::Node* getBackgroundNode() const { return backgroundNode_.get(); }
+    void setBackgroundNode(engine::Node* node) { backgroundNode_ = node; }
+    engine::Node* getDoodleCoverNode() const { return doodleCoverNode_.get(); }
+    void setDoodleCoverNode(engine::Node* node) { doodleCoverNode_ = node; }
+    DrawPenCanvas* getDrawPenCanvas() const { return drawPenCanvas_; }
+    ZTDropDownPopLayer* getCurrentPopLayer() const { return currentPopLayer_; }
+
+    // The remembered settings.
+    int getSelectedButtonType() const { return selectedButtonType_; }
+    int getPenType() const { return penType_; }
+    int getStampIndex() const { return stampIndex_; }
+    float getEraserScale() const { return eraserScale_; }
+
+protected:
+    DrawScene() = default;
+    ~DrawScene() override;
+
+private:
+    void openMenu(int buttonType, void (DrawScene::*closed)(engine::Node*));
+    // Hides the pop layer `menu` sits in, and removes it once hidden.
+    static void hideMenu(engine::Node* menu);
+    // The colour index of the pen kind chosen now (the colour pen has none).
+    int penColorIndex() const;
+    void leave();
+
+    DrawTopBar* drawTopBar_ = nullptr;
+    DrawSceneDelegate* drawDelegate_ = nullptr;
+    int selectedButtonType_ = DrawTopBar::kPenButton;
+    int penType_ = 0;
+    int normalPenColorIndex_ = 3;
+    int lightPenColorIndex_ = 6;
+    int doubleColorPenColorIndex_ = 3;
+    int chalkPenColorIndex_ = 1;
+    int stampIndex_ = 0;
+    float normalPenScale_ = 1.0f;
+    float lightPenScale_ = 0.5f;
+    float doubleColorPenScale_ = 0.5f;
+    float chalkPenScale_ = 1.0f;
+    float randomColorPenScale_ = 1.0f;
+    float eraserScale_ = kEraserScale;
+    engine::RefPtr<engine::Node> backgroundNode_;
+    engine::RefPtr<engine::Node> doodleCoverNode_;
+    // Children of the board, which owns them.
+    DrawPenCanvas* drawPenCanvas_ = nullptr;
+    ZTDropDownPopLayer* currentPopLayer_ = nullptr;
+};
+
+}  // namespace LiradoDraw

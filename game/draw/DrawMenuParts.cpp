@@ -63,6 +63,21 @@ RefPtr<Scale9Sprite> buttonLook(const std::string& frame, const std::vector<std:
     return look;
 }
 
+RefPtr<Scale9Sprite> tintedLook(const std::string& frame, std::initializer_list<IconLayer> layers, float scale,
+                                Size size, PenColors colors, float lowered, std::vector<Sprite*>* made) {
+    std::vector<std::string> pictures;
+    for (const IconLayer& l : layers) pictures.emplace_back(l.frame);
+    std::vector<Sprite*> sprites;
+    RefPtr<Scale9Sprite> look = buttonLook(frame, pictures, scale, size, lowered, &sprites);
+    size_t i = 0;
+    for (const IconLayer& l : layers) {
+        Sprite* s = sprites[i++];
+        if (l.tint != Tint::None) s->setColor(l.tint == Tint::Second ? colors.second : colors.first);
+    }
+    if (made) made->insert(made->end(), sprites.begin(), sprites.end());
+    return look;
+}
+
 RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
     const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
     RefPtr<Label> label = Label::create(texts->valueForString(key), texts->titleFontName(), kFontSize);

@@ -59,6 +59,15 @@ engine::RefPtr<engine::Scale9Sprite> buttonLook(const std::string& frame, const 
                                                 float scale, engine::Size size, float lowered = 0,
                                                 std::vector<engine::Sprite*>* layers = nullptr);
 
+// A pen's colours: the first tints most layers, the second the two-colour pen's inside.
+struct PenColors {
+    engine::Color3B first, second;
+};
+// A button look whose icon layers are tinted with `colors` as each layer's tint says.
+engine::RefPtr<engine::Scale9Sprite> tintedLook(const std::string& frame, std::initializer_list<IconLayer> layers,
+                                                float scale, engine::Size size, PenColors colors, float lowered = 0,
+                                                std::vector<engine::Sprite*>* made = nullptr);
+
 // The menus' title: white text with a brown outline and a faint shadow.
 class DrawMenuTitle {
 public:

@@ -2,7 +2,6 @@
 #include "game/draw/DrawPenTypeSegmentedControl.h"
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "game/draw/DrawMenuParts.h"
@@ -25,12 +24,6 @@ constexpr Segment kSegments[kPenKindCount] = {
     {132, "draw_uizj.png", "draw_uizjd.png"}, {184, "draw_uizj.png", "draw_uizjd.png"},
     {237, "draw_uiy.png", "draw_uiyd.png"},
 };
-
-std::vector<std::string> iconFrames(int kind) {
-    std::vector<std::string> frames;
-    for (const IconLayer& l : penIcon(kind)) frames.emplace_back(l.frame);
-    return frames;
-}
 
 void tint(const std::array<Sprite*, 2>& looks, Color3B color) {
     for (Sprite* s : looks) {
@@ -66,9 +59,10 @@ bool DrawPenTypeSegmentedControl::init() {
         const Size size = frameSize(seg.normal);
         std::vector<Sprite*> layers[2];
         RefPtr<ZTPlusControlButton> b = ZTPlusControlButton::create();
-        b->setBackgroundForState(buttonLook(seg.normal, iconFrames(kind), kNormalIconScale, size, 0, &layers[kN]),
+        // White until the menu gives the kinds their colours.
+        b->setBackgroundForState(tintedLook(seg.normal, penIcon(kind), kNormalIconScale, size, {}, 0, &layers[kN]),
                                  ControlState::Normal);
-        b->setBackgroundForState(buttonLook(seg.selected, iconFrames(kind), kSelectedIconScale, size, 0, &layers[kD]),
+        b->setBackgroundForState(tintedLook(seg.selected, penIcon(kind), kSelectedIconScale, size, {}, 0, &layers[kD]),
                                  ControlState::Disabled);
         b->setPreferredSize(size);
         b->setZoomOnTouchDown(false);

@@ -23,29 +23,25 @@ const std::vector<int> kColorPenRows{1};
 // A kind's swatch: its picture layers, each tinted with one of the entry's colours, the scale,
 // and how far the swatch sinks into the chosen cell.
 struct Swatch {
-    std::vector<std::string> pictures;
-    std::vector<Tint> tints;
+    std::initializer_list<IconLayer> layers;
     float scale;
     float lowered;
 };
 const Swatch& swatch(DrawPensListLayer::PenType type) {
     // The two-colour pen's inside is drawn over its outline: the second colour, then the first.
     static const Swatch swatches[] = {
-        {{"draw_qbbc.png"}, {Tint::First}, 1, 1},
-        {{"draw_scb.png"}, {Tint::First}, 0.6f, 1},
-        {{"draw_sscb1.png", "draw_sscb2.png"}, {Tint::Second, Tint::First}, 1, 2},
-        {{"draw_fbbc.png"}, {Tint::First}, 1, 4},
+        {{{"draw_qbbc.png", Tint::First}}, 1, 1},
+        {{{"draw_scb.png", Tint::First}}, 0.6f, 1},
+        {{{"draw_sscb1.png", Tint::Second}, {"draw_sscb2.png", Tint::First}}, 1, 2},
+        {{{"draw_fbbc.png", Tint::First}}, 1, 4},
     };
     return swatches[type];
 }
 
-struct EntryColors {
-    Color3B first, second;
-};
 // Each colour of the kind's list, in list order.
-std::vector<EntryColors> entryColors(DrawPensListLayer::PenType type) {
+std::vector<PenColors> entryColors(DrawPensListLayer::PenType type) {
     const ResourcesLoader& tables = ZTSingleton<ResourcesLoader>::instance();
-    std::vector<EntryColors> colors;
+    std::vector<PenColors> colors;
     switch (type) {
         case DrawPensListLayer::kNormalPen:
             for (const NormalPenFile& f : tables.getNormalPenFiles()) colors.push_back({f.color, f.color});
@@ -62,14 +58,6 @@ std::vector<EntryColors> entryColors(DrawPensListLayer::PenType type) {
         default: break;
     }
     return colors;
-}
-
-// A look of a cell with the swatch tinted in the entry's colours.
-RefPtr<Scale9Sprite> cellLook(const char* frame, const Swatch& s, EntryColors colors, Size size, float lowered) {
-    std::vector<Sprite*> layers;
-    RefPtr<Scale9Sprite> look = buttonLook(frame, s.pictures, s.scale, size, lowered, &layers);
-    for (size_t i = 0; i < layers.size(); ++i) layers[i]->setColor(s.tints[i] == Tint::Second ? colors.second : colors.first);
-    return look;
 }
 
 }  // namespace
@@ -98,10 +86,10 @@ void DrawPensListLayer::setPenType(PenType type) {
     } else {
         const Swatch& s = swatch(type);
         const Size size = frameSize(kCellFrame);
-        const std::vector<EntryColors> colors = entryColors(type);
+        const std::vector<PenColors> colors = entryColors(type);
         for (size_t i = 0; i < colors.size(); ++i) {
-            cells.push_back(makeCell(int(i), cellLook(kCellFrame, s, colors[i], size, 0),
-                                     cellLook(kChosenCellFrame, s, colors[i], size, s.lowered), size));
+            cells.push_back(makeCell(int(i), tintedLook(kCellFrame, s.layers, s.scale, size, colors[i]),
+                                     tintedLook(kChosenCellFrame, s.layers, s.scale, size, colors[i], s.lowered), size));
         }
     }
     setAllButtons(std::move(cells));

@@ -30,6 +30,18 @@ bool halfScale(int penType) { return penType == kHighlighter || penType == kTwoC
 
 int knownKind(int penType) { return penType >= 0 && penType < kPenKindCount ? penType : kPencil; }
 
+// The chosen kind's scale in settings `d`, changeable when `d` is.
+template <class Data>
+auto& scaleOf(Data& d) {
+    switch (d.penType) {
+        case kHighlighter: return d.lightPenScale;
+        case kTwoColorPen: return d.doubleColorPenScale;
+        case kChalk: return d.chalkPenScale;
+        case kColorPen: return d.randomColorPenScale;
+        default: return d.normalPenScale;
+    }
+}
+
 }  // namespace
 
 RefPtr<DrawPensMenu> DrawPensMenu::create() {
@@ -95,25 +107,19 @@ float DrawPensMenu::valueForScale(int penType, float scale) {
 
 float DrawPensMenu::previewScale(int penType, float scale) { return halfScale(penType) ? 2 * scale : scale; }
 
-int DrawPensMenu::colorIndex() const {
-    switch (data_.penType) {
-        case kPencil: return data_.normalPenColorIndex;
-        case kHighlighter: return data_.lightPenColorIndex;
-        case kTwoColorPen: return data_.doubleColorPenColorIndex;
-        case kChalk: return data_.chalkPenColorIndex;
+int DrawPensMenu::DataControl::colorIndex() const {
+    switch (penType) {
+        case kPencil: return normalPenColorIndex;
+        case kHighlighter: return lightPenColorIndex;
+        case kTwoColorPen: return doubleColorPenColorIndex;
+        case kChalk: return chalkPenColorIndex;
         default: return 0;
     }
 }
 
-float& DrawPensMenu::scale() {
-    switch (data_.penType) {
-        case kHighlighter: return data_.lightPenScale;
-        case kTwoColorPen: return data_.doubleColorPenScale;
-        case kChalk: return data_.chalkPenScale;
-        case kColorPen: return data_.randomColorPenScale;
-        default: return data_.normalPenScale;
-    }
-}
+float& DrawPensMenu::DataControl::scale() { return scaleOf(*this); }
+
+float DrawPensMenu::DataControl::scale() const { return scaleOf(*this); }
 
 void DrawPensMenu::setDataControl(const DataControl& data) {
     data_ = data;
@@ -136,8 +142,8 @@ void DrawPensMenu::tintSegments() {
 void DrawPensMenu::showPenType() {
     const int kind = knownKind(data_.penType);
     drawPensListLayer_->setPenType(DrawPensListLayer::PenType(kind));
-    drawPensListLayer_->setSelectedIndex(colorIndex());
-    const float s = scale();
+    drawPensListLayer_->setSelectedIndex(data_.colorIndex());
+    const float s = data_.scale();
     penWidthSlider_->setValue(valueForScale(kind, s));
     // Also when the slider already stood there and so sent nothing.
     penWidthIndicator_->setScale(previewScale(kind, s));
@@ -145,8 +151,8 @@ void DrawPensMenu::showPenType() {
 
 void DrawPensMenu::penWidthSliderValueChangedCallback(Node*) {
     const int kind = knownKind(data_.penType);
-    scale() = scaleForValue(kind, penWidthSlider_->value());
-    penWidthIndicator_->setScale(previewScale(kind, scale()));
+    data_.scale() = scaleForValue(kind, penWidthSlider_->value());
+    penWidthIndicator_->setScale(previewScale(kind, data_.scale()));
 }
 
 void DrawPensMenu::penTypeSegmentedControlValueChangedCallback(Node*) {

@@ -26,6 +26,11 @@ public:
         float chalkPenScale = 1.0f;
         float randomColorPenScale = 1.0f;
         bool operator==(const DataControl&) const = default;
+
+        // The chosen kind's colour index (the colour pen has none: 0) and its brush scale.
+        int colorIndex() const;
+        float scale() const;
+        float& scale();
     };
 
     static engine::RefPtr<DrawPensMenu> create();
@@ -57,9 +62,6 @@ protected:
     DrawPensMenu() = default;
 
 private:
-    // The chosen kind's colour index (the colour pen has none: 0) and scale in the copy.
-    int colorIndex() const;
-    float& scale();
     // Shows the chosen kind's colours and size.
     void showPenType();
     void tintSegments();

@@ -15,6 +15,7 @@
 #include "engine/scene/layer_color.h"
 #include "game/draw/DrawMenuParts.h"
 #include "game/draw/DrawPensMenu.h"
+#include "game/draw/DrawScene.h"
 #include "game/draw/DrawSpriteSheets.h"
 #include "game/draw/DrawStampsMenu.h"
 #include "game/draw/ResourcesLoader.h"
@@ -539,6 +540,149 @@ TEST_F(DrawMenusTest, TheMenusTitlesFollowTheDevicesLanguageOnScreen) {
         seconds(kSettleSeconds);
         ASSERT_TRUE(menuGone());
     }
+}
+
+// On the board ---------------------------------------------------------------------------
+
+// The board itself, without a picture, with a menu dropped down from its top bar.
+class DrawBoardMenusTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        RefPtr<Scene> s = DrawScene::scene(nullptr);
+        ASSERT_TRUE(s);
+        director().replaceScene(s);
+        frames(1);
+        board = dynamic_cast<DrawScene*>(s->children().front().get());
+        ASSERT_TRUE(board);
+        bar = board->getDrawTopBar();
+    }
+    template <class Menu>
+    Menu* open(ControlButton* button) {
+        tap(centreOf(button));
+        seconds(kSettleSeconds);
+        ZTDropDownPopLayer* pop = board->getCurrentPopLayer();
+        return pop ? dynamic_cast<Menu*>(pop->getSubNode()) : nullptr;
+    }
+    Brush* brush() const { return board->getDrawPenCanvas()->getBrush(); }
+    // The pen button's icon layers as shown now, bottom first.
+    std::vector<const Sprite*> penIcon() const {
+        std::vector<const Sprite*> layers;
+        for (const auto& c : bar->getPenButton()->currentBackground()->children()) {
+            layers.push_back(dynamic_cast<const Sprite*>(c.get()));
+        }
+        return layers;
+    }
+    static bool shows(const Sprite* s, const char* frame) {
+        return s && s->isFrameDisplayed(*SpriteFrameCache::instance().frame(frame));
+    }
+
+    DrawScene* board = nullptr;
+    DrawTopBar* bar = nullptr;
+};
+
+TEST_F(DrawBoardMenusTest, ThePenButtonFollowsTheMenuAtOnceAndTheBrushWhenItCloses) {
+    auto* menu = open<DrawPensMenu>(bar->getPenButton());
+    ASSERT_TRUE(menu) << "the pen button drops down the pens menu";
+    EXPECT_EQ(menu->getDataControl(), Data{}) << "the board's opening settings";
+
+    // A kind: the pen button shows the highlighter in its colour (6) at once; still the pencil draws.
+    tap(centreOf(menu->getPenTypeSegmentedControl()->getLightPenButton()));
+    std::vector<const Sprite*> icon = penIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    EXPECT_TRUE(shows(icon[0], "draw_ygbicd.png"));
+    EXPECT_EQ(icon[0]->color(), tables().getUsedColors()[6]);
+    EXPECT_EQ(board->getPenType(), kHighlighter);
+    EXPECT_EQ(brush()->getBrushType(), Brush::kNormalPen);
+
+    // A size, which only the menu knows of until it closes.
+    const ControlSlider* slider = menu->getPenWidthSlider();
+    const Vec2 thumb = centreOf(slider->thumbSprite());
+    inject::fingerDown(0, thumb);
+    frames(1);
+    inject::fingerMove(0, {thumb.x + 200, thumb.y});
+    frames(1);
+    inject::fingerUp(0, {thumb.x + 200, thumb.y});
+    frames(1);
+    EXPECT_EQ(board->getPenSettings().lightPenScale, 0.5f);
+
+    // A colour: the button takes it, the menu closes, and the brush is that highlighter.
+    tap(centreOf(menu->getDrawPensListLayer()->getAllButtons()[10].get()));
+    icon = penIcon();
+    EXPECT_EQ(icon[0]->color(), tables().getUsedColors()[10]);
+    EXPECT_EQ(icon[2]->color(), tables().getUsedColors()[10]);
+    EXPECT_FALSE(board->getCurrentPopLayer());
+    auto* light = dynamic_cast<LightPen*>(brush());
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->getMainColor(), tables().getUsedColors()[10]);
+    EXPECT_EQ(light->getCenterColor(), Color3B::white());
+    EXPECT_EQ(light->getScale(), 1.25f);
+    seconds(kSettleSeconds);
+
+    // Opened again, the menu starts from what was chosen.
+    menu = open<DrawPensMenu>(bar->getPenButton());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->getDataControl(), board->getPenSettings());
+    EXPECT_EQ(menu->getDataControl().lightPenColorIndex, 10);
+    EXPECT_FALSE(menu->getDrawPensListLayer()->getAllButtons()[10]->isEnabled());
+}
+
+TEST_F(DrawBoardMenusTest, EveryPenKindBecomesTheBrushInItsColourAndSize) {
+    const auto& used = tables().getUsedColors();
+    const auto& pairs = tables().getDoubleColors();
+    for (int kind = 0; kind < kPenKindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        auto* menu = open<DrawPensMenu>(bar->getPenButton());
+        ASSERT_TRUE(menu);
+        tap(centreOf(menu->getPenTypeSegmentedControl()->buttonOfKind(kind)));
+        // The slider's left end, then colour 20 (the colour pen has none: it closes with Back).
+        const ControlSlider* slider = menu->getPenWidthSlider();
+        const Vec2 thumb = centreOf(slider->thumbSprite());
+        inject::fingerDown(0, thumb);
+        frames(1);
+        inject::fingerMove(0, {thumb.x - 200, thumb.y});
+        frames(1);
+        inject::fingerUp(0, {thumb.x - 200, thumb.y});
+        frames(1);
+        if (kind == kColorPen) {
+            inject::keyPress(SDLK_ESCAPE);
+            frames(1);
+        } else {
+            tap(centreOf(menu->getDrawPensListLayer()->getAllButtons()[20].get()));
+        }
+        ASSERT_FALSE(board->getCurrentPopLayer());
+        seconds(kSettleSeconds);
+        Brush* b = brush();
+        ASSERT_EQ(b->getBrushType(), kind);
+        EXPECT_EQ(b->getScale(), kind == kHighlighter || kind == kTwoColorPen ? 0.25f : 0.5f);
+        if (auto* p = dynamic_cast<NormalPen*>(b)) EXPECT_EQ(p->getColor(), used[20]);
+        if (auto* p = dynamic_cast<LightPen*>(b)) EXPECT_EQ(p->getShadowColor(), used[20]);
+        if (auto* p = dynamic_cast<ChalkPen*>(b)) EXPECT_EQ(p->getColor(), used[20]);
+        if (auto* p = dynamic_cast<DoubleColorPen*>(b)) {
+            EXPECT_EQ(p->getOutsideColor(), pairs[20].first);
+            EXPECT_EQ(p->getInsideColor(), pairs[20].second);
+        }
+    }
+}
+
+TEST_F(DrawBoardMenusTest, AStampTapShowsItOnTheStampButtonAndMakesItTheBrush) {
+    auto* menu = open<DrawStampsMenu>(bar->getStampButton());
+    ASSERT_TRUE(menu) << "the stamp button drops down the stamps menu";
+    EXPECT_EQ(menu->getSelectedIndex(), 0);
+    EXPECT_TRUE(bar->getStampButton()->isSelected());
+    tap(centreOf(menu->getDrawStampsListLayer()->getAllButtons()[7].get()));
+    EXPECT_EQ(board->getStampIndex(), 7);
+    const auto* shown = dynamic_cast<const Sprite*>(bar->getStampButton()->currentBackground()->children().front().get());
+    EXPECT_TRUE(shows(shown, "stamp_8.png"));
+    EXPECT_FALSE(board->getCurrentPopLayer());
+    auto* stamp = dynamic_cast<Stamp*>(brush());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->getFileName(), "stamp_8.png");
+    seconds(kSettleSeconds);
+
+    menu = open<DrawStampsMenu>(bar->getStampButton());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->getDrawStampsListLayer()->getAllButtons()[7]->isEnabled());
 }
 
 }  // namespace

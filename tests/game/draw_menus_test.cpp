@@ -655,9 +655,15 @@ TEST_F(DrawBoardMenusTest, EveryPenKindBecomesTheBrushInItsColourAndSize) {
         Brush* b = brush();
         ASSERT_EQ(b->getBrushType(), kind);
         EXPECT_EQ(b->getScale(), kind == kHighlighter || kind == kTwoColorPen ? 0.25f : 0.5f);
-        if (auto* p = dynamic_cast<NormalPen*>(b)) EXPECT_EQ(p->getColor(), used[20]);
-        if (auto* p = dynamic_cast<LightPen*>(b)) EXPECT_EQ(p->getShadowColor(), used[20]);
-        if (auto* p = dynamic_cast<ChalkPen*>(b)) EXPECT_EQ(p->getColor(), used[20]);
+        if (auto* p = dynamic_cast<NormalPen*>(b)) {
+            EXPECT_EQ(p->getColor(), used[20]);
+        }
+        if (auto* p = dynamic_cast<LightPen*>(b)) {
+            EXPECT_EQ(p->getShadowColor(), used[20]);
+        }
+        if (auto* p = dynamic_cast<ChalkPen*>(b)) {
+            EXPECT_EQ(p->getColor(), used[20]);
+        }
         if (auto* p = dynamic_cast<DoubleColorPen*>(b)) {
             EXPECT_EQ(p->getOutsideColor(), pairs[20].first);
             EXPECT_EQ(p->getInsideColor(), pairs[20].second);

@@ -27,10 +27,12 @@ constexpr float kEraseX = 160, kEraseStep = 8;
 // Leaving with Back: one press closes a menu left open, the next leaves.
 constexpr int kBackPresses = 3;
 
-bool isBoard(const Autoplayer& p) { return p.find("draw_xdt.png") != nullptr; }
-
 // A menu drops down over the board with its close button.
 bool menuOpen(const Autoplayer& p) { return p.findFrame("draw_gbbtn.png") != nullptr; }
+
+bool boardShown(const Autoplayer& p) { return p.find("draw_xdt.png") != nullptr; }
+// With a menu over it, what shows is the menu (a screen of its own for the player).
+bool isBoard(const Autoplayer& p) { return boardShown(p) && !menuOpen(p); }
 
 float areaHeight() { return Director::instance().winSize().height - LiradoDraw::DrawScene::topBarHeight(); }
 float strokeHeight(int penKind) { return (kFirstStrokeHeight + kStrokeGap * float(penKind)) * areaHeight(); }
@@ -66,11 +68,6 @@ void strokeAcross(Autoplayer& p, float y) {
 
 Outcome drawOnThePicture(Autoplayer& p) {
     p.wait(0.5f);
-    // Someone else may have opened a menu.
-    if (menuOpen(p)) {
-        p.back();
-        p.wait(kMenuSettleSeconds);
-    }
     for (int kind = 0; kind < LiradoDraw::kPenKindCount; ++kind) {
         if (!openPensMenu(p)) return Outcome::Failed;
         if (p.reached("DrawPensMenu")) return Outcome::Next;
@@ -93,11 +90,11 @@ Outcome drawOnThePicture(Autoplayer& p) {
     }
     p.drag(erase);
 
-    for (int i = 0; i < kBackPresses && isBoard(p); ++i) {
+    for (int i = 0; i < kBackPresses && boardShown(p); ++i) {
         p.back();
         p.wait(kMenuSettleSeconds);
     }
-    return isBoard(p) ? Outcome::Failed : Outcome::Next;
+    return boardShown(p) ? Outcome::Failed : Outcome::Next;
 }
 
 }  // namespace

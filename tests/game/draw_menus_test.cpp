@@ -1,7 +1,10 @@
 // The drawing board's pens and stamps menus, each dropped down in its pop layer over a stand-in
 // board that listens as the drawing scene does, played through real touches and the Back key on
 // the virtual clock: the menu's copy of the settings, the slider changing only the copy, a kind
-// switch telling at once, a colour or stamp tap telling and closing, the close button and Back.
+// switch telling at once, a colour or stamp tap telling and closing, the close button and Back,
+// the titles in the device's language. Then on the board itself: the pen and stamp buttons
+// following the menus at once, the brush made when a menu closes, and the scripted player
+// finishing a menu someone else opened.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include "engine/core/log.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer_color.h"
+#include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
 #include "game/draw/DrawMenuParts.h"
 #include "game/draw/DrawPensMenu.h"
 #include "game/draw/DrawScene.h"
@@ -689,6 +694,36 @@ TEST_F(DrawBoardMenusTest, AStampTapShowsItOnTheStampButtonAndMakesItTheBrush) {
     menu = open<DrawStampsMenu>(bar->getStampButton());
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->getDrawStampsListLayer()->getAllButtons()[7]->isEnabled());
+}
+
+// A menu someone else opened is a screen the player knows: in the pens menu it takes the next
+// pen kind with a width and a colour, in the stamps menu another stamp; either way it closes it.
+TEST_F(DrawBoardMenusTest, TheScriptedPlayerFinishesAMenuSomeoneElseOpened) {
+    registerDrawPensMenuMove();
+    registerDrawStampsMenuMove();
+    registerDrawSceneMove();
+    Autoplayer player({});
+    struct Case {
+        int kindBefore, kindAfter;
+    };
+    for (const Case c : {Case{kPencil, kHighlighter}, Case{kChalk, kColorPen}, Case{kColorPen, kColorPen}}) {
+        SCOPED_TRACE("kind " + std::to_string(c.kindBefore));
+        auto* menu = open<DrawPensMenu>(bar->getPenButton());
+        ASSERT_TRUE(menu);
+        tap(centreOf(menu->getPenTypeSegmentedControl()->buttonOfKind(c.kindBefore)));
+        ASSERT_EQ(player.screenShowing(), "DrawPensMenu");
+        EXPECT_EQ(player.finishScreen(), Autoplayer::Outcome::Next);
+        EXPECT_FALSE(board->getCurrentPopLayer());
+        EXPECT_EQ(player.screenShowing(), "DrawScene");
+        EXPECT_EQ(brush()->getBrushType(), c.kindAfter);
+    }
+    auto* stamps = open<DrawStampsMenu>(bar->getStampButton());
+    ASSERT_TRUE(stamps);
+    ASSERT_EQ(player.screenShowing(), "DrawStampsMenu");
+    EXPECT_EQ(player.finishScreen(), Autoplayer::Outcome::Next);
+    EXPECT_FALSE(board->getCurrentPopLayer());
+    EXPECT_NE(board->getStampIndex(), 0);
+    EXPECT_EQ(brush()->getBrushType(), Brush::kStamp);
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ protected:
         GameTest::TearDown();
     }
 
-    void drop(RefPtr<DrawMenuLayer> menu) {
+    // Drops `menu` down over the stand-in board, which hears of it closing with `closed`.
+    template <class Menu>
+    Menu* drop(RefPtr<Menu> menu, DrawSelector closed) {
+        menu->setListener(board.get());
+        menu->setCloseSelector(std::move(closed));
         pop = ZTDropDownPopLayer::create(kStage.width, kStage.height);
         pop->setSubNode(menu);
         pop->setAnchorPoint({0, 0});
@@ -96,24 +100,19 @@ protected:
         scene->addChild(pop, 9999);
         pop->show(true);
         seconds(kSettleSeconds);
+        return menu.get();
     }
     DrawPensMenu* openPens(const Data& data) {
         RefPtr<DrawPensMenu> menu = DrawPensMenu::create();
-        menu->setListener(board.get());
-        menu->setCloseSelector(&Board::pensClosed);
         menu->setPenStyleChangedSelector(&Board::penStyleChanged);
         menu->setDataControl(data);
-        drop(menu);
-        return menu.get();
+        return drop(menu, &Board::pensClosed);
     }
     DrawStampsMenu* openStamps(int stamp) {
         RefPtr<DrawStampsMenu> menu = DrawStampsMenu::create();
-        menu->setListener(board.get());
-        menu->setCloseSelector(&Board::stampsClosed);
         menu->setStampChangedSelector(&Board::stampChanged);
         menu->setSelectedIndex(stamp);
-        drop(menu);
-        return menu.get();
+        return drop(menu, &Board::stampsClosed);
     }
     bool menuGone() const { return pop->parent() == nullptr; }
 

@@ -48,13 +48,10 @@ bool showsFrame(const Node* n, const SpriteFrame& frame) {
     return false;
 }
 
-Node* withFrame(Node* n, const SpriteFrame& frame) {
-    if (!n->isVisible()) return nullptr;
-    if (showsFrame(n, frame)) return n;
-    for (const auto& c : n->children()) {
-        if (Node* hit = withFrame(c.get(), frame)) return hit;
-    }
-    return nullptr;
+void withFrame(Node* n, const SpriteFrame& frame, std::vector<Node*>& out, bool firstOnly) {
+    if (!n->isVisible() || (firstOnly && !out.empty())) return;
+    if (showsFrame(n, frame)) out.push_back(n);
+    for (const auto& c : n->children()) withFrame(c.get(), frame, out, firstOnly);
 }
 
 Node* byTag(Node* n, int tag) {
@@ -97,10 +94,18 @@ Node* Autoplayer::findByTag(int tag) const {
 }
 
 Node* Autoplayer::findFrame(const std::string& name) const {
+    const std::vector<Node*> hits = findFrames(name, true);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+std::vector<Node*> Autoplayer::findAllFrames(const std::string& name) const { return findFrames(name, false); }
+
+std::vector<Node*> Autoplayer::findFrames(const std::string& name, bool firstOnly) const {
+    std::vector<Node*> hits;
     Scene* scene = Director::instance().runningScene();
     const SpriteFrameCache& frames = SpriteFrameCache::instance();
-    if (!scene || !frames.hasFrame(name)) return nullptr;
-    return withFrame(scene, *frames.frame(name));
+    if (scene && frames.hasFrame(name)) withFrame(scene, *frames.frame(name), hits, firstOnly);
+    return hits;
 }
 
 Vec2 Autoplayer::centreOf(const Node* node) {
@@ -205,6 +210,18 @@ void Autoplayer::screenshot(const std::string& name) {
     if (!Director::instance().saveScreenshot(path, Director::Framing::Window)) logError("autoplay: could not write %s", path.c_str());
 }
 
+bool Autoplayer::reached(const std::string& screen) {
+    std::printf("reached %s\n", screen.c_str());
+    std::fflush(stdout);
+    // Taken once the screen's opening animations have settled, as a person would see it.
+    if (!options_.shotsDir.empty()) {
+        wait(kSettleSeconds);
+        screenshot(screen);
+    }
+    lastScreen_ = screen;
+    return screen == options_.stopAt;
+}
+
 std::string Autoplayer::playOn() {
     bool playedToResult = false;
     wait(0.5f);
@@ -219,16 +236,7 @@ std::string Autoplayer::playOn() {
             if (lastScreen_.empty()) return "reached no screen the player knows";
             return "lost after " + lastScreen_ + ": the screen showing is none the player knows";
         }
-        if (move->screen != lastScreen_) {
-            std::printf("reached %s\n", move->screen.c_str());
-            std::fflush(stdout);
-            // Taken once the screen's opening animations have settled, as a person would see it.
-            if (!options_.shotsDir.empty()) {
-                wait(kSettleSeconds);
-                screenshot(move->screen);
-            }
-            lastScreen_ = move->screen;
-        }
+        if (move->screen != lastScreen_) reached(move->screen);
         if (move->screen == options_.stopAt) return {};
         // Back on the title after the result screen: one whole game is played.
         if (move->screen == kResultScreen) playedToResult = true;

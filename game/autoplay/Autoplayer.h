@@ -43,6 +43,7 @@ public:
     engine::Node* findByTag(int tag) const;
     // The first visible node showing the atlas frame `name` (a sprite or a nine-slice), or null.
     engine::Node* findFrame(const std::string& name) const;
+    std::vector<engine::Node*> findAllFrames(const std::string& name) const;
     // The centre of a node on the stage.
     static engine::Vec2 centreOf(const engine::Node* node);
     // Whether the node's centre is inside the stage (whose height follows the window's shape).
@@ -68,6 +69,11 @@ public:
     // move knows it).
     std::string screenShowing() const;
     Outcome finishScreen();
+    // Reports reaching a screen or pop-up that a move opened itself and plays on (a menu of the
+    // drawing board): the "reached" line and the screenshot, as for the screens play() finds.
+    // True when it is the screen the player was sent to: the move then stops there and returns
+    // Next, and play() finishes on it.
+    bool reached(const std::string& screen);
     // The last screen play() reported reaching.
     const std::string& lastScreen() const { return lastScreen_; }
 
@@ -87,6 +93,7 @@ public:
 private:
     // Plays until the player stops: empty when it got where it was sent, else why it did not.
     std::string playOn();
+    std::vector<engine::Node*> findFrames(const std::string& name, bool firstOnly) const;
     void frame();
     void screenshot(const std::string& name);
     const Move* current() const;

@@ -17,6 +17,8 @@ void registerAutoplayMoves() {
     registerOranamentEyeSceneMove();
     registerSummaryNotePopUpMove();
     registerDisplaySceneMove();
+    registerDrawPensMenuMove();
+    registerDrawStampsMenuMove();
     registerDrawSceneMove();
 }
 

@@ -31,5 +31,13 @@ void registerOranamentEyeSceneMove();
 void registerSummaryNotePopUpMove();
 void registerDisplaySceneMove();
 void registerDrawSceneMove();
+// The drawing board's menus, asked before the board they open over.
+void registerDrawPensMenuMove();
+void registerDrawStampsMenuMove();
+// The board's move plays the menus as it opens them: in the pens menu pen kind `penKind` with a
+// width and a colour (the colour pen's menu is closed), in the stamps menu stamp `stamp` (or the
+// next, should it be the current one). Each returns once the menu is gone.
+Autoplayer::Outcome playDrawPensMenu(Autoplayer& p, int penKind);
+Autoplayer::Outcome playDrawStampsMenu(Autoplayer& p, int stamp);
 // Over any screen, so it is asked first.
 void registerParentalGatePopUpMove();

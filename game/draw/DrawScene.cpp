@@ -2,9 +2,6 @@
 // pop layer, the brush made from the settings, and leaving with a snapshot of the drawing.
 #include "game/draw/DrawScene.h"
 
-#include <cassert>
-#include <functional>
-
 #include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -12,9 +9,10 @@
 #include "engine/scene/sprite.h"
 #include "game/bridge/TRBridge.h"
 #include "game/draw/Brush.h"
+#include "game/draw/DrawMenuParts.h"
 #include "game/draw/DrawSpriteSheets.h"
+#include "game/draw/DrawStampsMenu.h"
 #include "game/draw/ResourcesLoader.h"
-#include "game/draw/ZTMenuControlButton.h"
 #include "game/draw/ZTPopLayer.h"
 
 using namespace engine;
@@ -23,82 +21,7 @@ namespace LiradoDraw {
 namespace {
 
 void onTap(ControlButton* button, DrawScene* board, void (DrawScene::*action)(Node*)) {
-    if (!button) return;
-    button->addHandler(ControlEvent::TouchUpInside, [weak = WeakPtr<DrawScene>(board), action](Node* sender, ControlEvent) {
-        if (DrawScene* b = weak.get()) (b->*action)(sender);
-    });
-}
-
-// Where a menu's panel hangs, below the screen's centre, and its close button in from the
-// panel's top right corner.
-struct MenuPanel {
-    const char* picture;
-    float dropY;
-    float closeDropY;
-};
-constexpr MenuPanel kPensPanel{"DrawResources/ui/draw_uibg3.png", 35, 50};
-constexpr MenuPanel kStampsPanel{"DrawResources/ui/draw_uibg2.png", 40, 45};
-constexpr float kCloseInsetX = 15;
-constexpr int kCloseZOrder = 999;
-
-// Stands where the pens and the stamps menus go: their panel and its close button, which, like
-// the device's Back, tells the board the menu wants to close. It tells only once.
-class EmptyDrawMenu : public Layer {
-public:
-    using Closed = std::function<void(Node* menu)>;
-
-    static RefPtr<EmptyDrawMenu> create(const MenuPanel& panel, Closed closed) {
-        RefPtr<EmptyDrawMenu> m(new EmptyDrawMenu());
-        return m->init(panel, std::move(closed)) ? m : nullptr;
-    }
-
-    void keyBackClicked() override { close(); }
-
-private:
-    EmptyDrawMenu() = default;
-
-    bool init(const MenuPanel& panel, Closed closed) {
-        if (!Layer::init()) return false;
-        closed_ = std::move(closed);
-        setKeypadEnabled(true);
-        const Size screen = contentSize();
-        Size size;
-        if (RefPtr<Sprite> bg = Sprite::create(panel.picture)) {
-            bg->setPosition(screen.width / 2, screen.height / 2 - panel.dropY * TRConstant::s_scale);
-            size = bg->contentSize();
-            addChild(bg, -999);
-        }
-        RefPtr<ZTMenuControlButton> close;
-        if (RefPtr<Scale9Sprite> frame = Scale9Sprite::createWithSpriteFrameName("draw_gbbtn.png")) {
-            const Size own = frame->originalSize();
-            close = ZTMenuControlButton::create(frame);
-            close->setPreferredSize(own);
-        } else {
-            close = ZTMenuControlButton::create();
-        }
-        close->setAnchorPoint({0.5f, 0.5f});
-        close->setPosition((screen.width + size.width) / 2 - kCloseInsetX * TRConstant::s_scale,
-                           (screen.height + size.height) / 2 - panel.closeDropY * TRConstant::s_scale);
-        close->addHandler(ControlEvent::TouchUpInside, [this](Node*, ControlEvent) { this->close(); });
-        addChild(close, kCloseZOrder);
-        return true;
-    }
-
-    void close() {
-        if (!closed_) return;
-        const Closed closed = std::move(closed_);
-        closed_ = nullptr;
-        closed(this);
-    }
-
-    Closed closed_;
-};
-
-template <class T>
-const T& entry(const std::vector<T>& list, int index) {
-    const bool inRange = index >= 0 && size_t(index) < list.size();
-    assert(inRange && "DrawScene: a colour or stamp index outside its table");
-    return list[inRange ? size_t(index) : 0];
+    if (button) button->addHandler(ControlEvent::TouchUpInside, senderHandler(board, action));
 }
 
 }  // namespace
@@ -203,63 +126,54 @@ void DrawScene::loadBackground() {
     addChild(backgroundNode_, 1);
 }
 
-int DrawScene::penColorIndex() const {
-    switch (penType_) {
-        case Brush::kNormalPen: return normalPenColorIndex_;
-        case Brush::kLightPen: return lightPenColorIndex_;
-        case Brush::kDoubleColorPen: return doubleColorPenColorIndex_;
-        case Brush::kChalkPen: return chalkPenColorIndex_;
-        default: return 0;
-    }
-}
-
 void DrawScene::loadBursh() {
     if (!drawPenCanvas_) return;
     const ResourcesLoader& tables = ZTSingleton<ResourcesLoader>::instance();
     RefPtr<Brush> brush;
     if (selectedButtonType_ == DrawTopBar::kStampButton) {
         RefPtr<Stamp> stamp = Stamp::create();
-        stamp->setFileName(entry(tables.getStampFiles(), stampIndex_).fileName);
+        stamp->setFileName(tableEntry(tables.getStampFiles(), stampIndex_).fileName);
         brush = stamp;
     } else if (selectedButtonType_ == DrawTopBar::kEraserButton) {
         brush = Eraser::create();
         brush->setScale(eraserScale_);
     } else {
-        switch (penType_) {
+        const DrawPensMenu::DataControl& pens = penSettings_;
+        switch (pens.penType) {
             case Brush::kLightPen: {
                 RefPtr<LightPen> pen = LightPen::create();
-                const Color3B c = entry(tables.getUsedColors(), lightPenColorIndex_);
+                const Color3B c = tableEntry(tables.getUsedColors(), pens.lightPenColorIndex);
                 pen->setMainColor(c);
                 pen->setShadowColor(c);
                 pen->setCenterColor(Color3B::white());
-                pen->setScale(lightPenScale_);
+                pen->setScale(pens.lightPenScale);
                 brush = pen;
                 break;
             }
             case Brush::kDoubleColorPen: {
                 RefPtr<DoubleColorPen> pen = DoubleColorPen::create();
-                const ColorPair& pair = entry(tables.getDoubleColors(), doubleColorPenColorIndex_);
+                const ColorPair& pair = tableEntry(tables.getDoubleColors(), pens.doubleColorPenColorIndex);
                 pen->setInsideColor(pair.second);
                 pen->setOutsideColor(pair.first);
-                pen->setScale(doubleColorPenScale_);
+                pen->setScale(pens.doubleColorPenScale);
                 brush = pen;
                 break;
             }
             case Brush::kChalkPen: {
                 RefPtr<ChalkPen> pen = ChalkPen::create();
-                pen->setColor(entry(tables.getUsedColors(), chalkPenColorIndex_));
-                pen->setScale(chalkPenScale_);
+                pen->setColor(tableEntry(tables.getUsedColors(), pens.chalkPenColorIndex));
+                pen->setScale(pens.chalkPenScale);
                 brush = pen;
                 break;
             }
             case Brush::kRandomColorPen:
                 brush = RandomColorPen::create();
-                brush->setScale(randomColorPenScale_);
+                brush->setScale(pens.randomColorPenScale);
                 break;
             default: {
                 RefPtr<NormalPen> pen = NormalPen::create();
-                pen->setColor(entry(tables.getUsedColors(), normalPenColorIndex_));
-                pen->setScale(normalPenScale_);
+                pen->setColor(tableEntry(tables.getUsedColors(), pens.normalPenColorIndex));
+                pen->setScale(pens.normalPenScale);
                 brush = pen;
                 break;
             }
@@ -270,8 +184,10 @@ void DrawScene::loadBursh() {
 
 void DrawScene::loadTopbarPenButton() {
     drawTopBar_->setSelectedButtonType(DrawTopBar::SelectedButtonType(selectedButtonType_));
-    drawTopBar_->setPenTypeSelectedIndex(penType_);
-    if (penType_ >= Brush::kNormalPen && penType_ <= Brush::kChalkPen) drawTopBar_->setPenColorSelectedIndex(penColorIndex());
+    drawTopBar_->setPenTypeSelectedIndex(penSettings_.penType);
+    if (penSettings_.penType >= Brush::kNormalPen && penSettings_.penType <= Brush::kChalkPen) {
+        drawTopBar_->setPenColorSelectedIndex(penSettings_.colorIndex());
+    }
     drawTopBar_->reloadPenButton();
     onTap(drawTopBar_->getPenButton(), this, &DrawScene::penButtonPressedCallback);
 }
@@ -310,14 +226,10 @@ void DrawScene::keyBackClicked() {
     leave();
 }
 
-void DrawScene::openMenu(int buttonType, void (DrawScene::*closed)(Node*)) {
+void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
     drawTopBar_->setSelectedButtonType(DrawTopBar::SelectedButtonType(buttonType));
     selectedButtonType_ = buttonType;
-    // Until the pens and stamps menus are built, their panel opens empty.
-    const MenuPanel& panel = buttonType == DrawTopBar::kStampButton ? kStampsPanel : kPensPanel;
-    RefPtr<EmptyDrawMenu> menu = EmptyDrawMenu::create(panel, [weak = WeakPtr<DrawScene>(this), closed](Node* m) {
-        if (DrawScene* b = weak.get()) (b->*closed)(m);
-    });
+    if (!menu) return;
     const Size size = contentSize();
     RefPtr<ZTDropDownPopLayer> pop = ZTDropDownPopLayer::create(size.width, size.height);
     pop->setSubNode(menu);
@@ -329,10 +241,26 @@ void DrawScene::openMenu(int buttonType, void (DrawScene::*closed)(Node*)) {
     pop->setWillHideTarget(this, &DrawScene::hidePopLayerCallback);
 }
 
-void DrawScene::penButtonPressedCallback(Node*) { openMenu(DrawTopBar::kPenButton, &DrawScene::pensMenuClosedCallback); }
+void DrawScene::penButtonPressedCallback(Node*) {
+    RefPtr<DrawPensMenu> menu = DrawPensMenu::create();
+    if (menu) {
+        menu->setListener(this);
+        menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
+        menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
+        menu->setDataControl(penSettings_);
+    }
+    openMenu(DrawTopBar::kPenButton, menu);
+}
 
 void DrawScene::stampButtonPressedCallback(Node*) {
-    openMenu(DrawTopBar::kStampButton, &DrawScene::stampsMenuClosedCallback);
+    RefPtr<DrawStampsMenu> menu = DrawStampsMenu::create();
+    if (menu) {
+        menu->setListener(this);
+        menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
+        menu->setStampChangedSelector(&DrawScene::stampsMenuPenStypeChangedCallback);
+        menu->setSelectedIndex(stampIndex_);
+    }
+    openMenu(DrawTopBar::kStampButton, menu);
 }
 
 void DrawScene::eraserButtonPressedCallback(Node*) {
@@ -347,16 +275,25 @@ void DrawScene::hideMenu(Node* menu) {
 }
 
 void DrawScene::pensMenuPenStypeChangedCallback(Node* menu) {
-    if (menu) loadTopbarPenButton();
+    auto* pens = dynamic_cast<DrawPensMenu*>(menu);
+    if (!pens) return;
+    penSettings_ = pens->getDataControl();
+    loadTopbarPenButton();
 }
 
 void DrawScene::pensMenuClosedCallback(Node* menu) {
-    if (menu) hideMenu(menu);
+    if (auto* pens = dynamic_cast<DrawPensMenu*>(menu)) {
+        penSettings_ = pens->getDataControl();
+        hideMenu(pens);
+    }
     loadBursh();
 }
 
 void DrawScene::stampsMenuPenStypeChangedCallback(Node* menu) {
-    if (menu) loadTopbarStampButton();
+    auto* stamps = dynamic_cast<DrawStampsMenu*>(menu);
+    if (!stamps) return;
+    stampIndex_ = stamps->getSelectedIndex();
+    loadTopbarStampButton();
 }
 
 void DrawScene::stampsMenuClosedCallback(Node* menu) {

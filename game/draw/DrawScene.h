@@ -7,6 +7,7 @@
 
 #include "engine/scene/layer.h"
 #include "game/draw/DrawPenCanvas.h"
+#include "game/draw/DrawPensMenu.h"
 #include "game/draw/DrawSceneDelegate.h"
 #include "game/draw/DrawTopBar.h"
 #include "game/draw/TRConstant.h"
@@ -66,7 +67,8 @@ public:
 
     // The remembered settings.
     int getSelectedButtonType() const { return selectedButtonType_; }
-    int getPenType() const { return penType_; }
+    int getPenType() const { return penSettings_.penType; }
+    const DrawPensMenu::DataControl& getPenSettings() const { return penSettings_; }
     int getStampIndex() const { return stampIndex_; }
     float getEraserScale() const { return eraserScale_; }
 
@@ -75,27 +77,18 @@ protected:
     ~DrawScene() override;
 
 private:
-    void openMenu(int buttonType, void (DrawScene::*closed)(engine::Node*));
+    // Chooses the menu's tool and drops the menu down in a pop layer of its own.
+    void openMenu(int buttonType, engine::RefPtr<engine::Layer> menu);
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
-    // The colour index of the pen kind chosen now (the colour pen has none).
-    int penColorIndex() const;
     void leave();
 
     DrawTopBar* drawTopBar_ = nullptr;
     DrawSceneDelegate* drawDelegate_ = nullptr;
     int selectedButtonType_ = DrawTopBar::kPenButton;
-    int penType_ = 0;
-    int normalPenColorIndex_ = 3;
-    int lightPenColorIndex_ = 6;
-    int doubleColorPenColorIndex_ = 3;
-    int chalkPenColorIndex_ = 1;
+    // The pen kind and each kind's colour and size, as the pens menu exchanges them.
+    DrawPensMenu::DataControl penSettings_;
     int stampIndex_ = 0;
-    float normalPenScale_ = 1.0f;
-    float lightPenScale_ = 0.5f;
-    float doubleColorPenScale_ = 0.5f;
-    float chalkPenScale_ = 1.0f;
-    float randomColorPenScale_ = 1.0f;
     float eraserScale_ = kEraserScale;
     engine::RefPtr<engine::Node> backgroundNode_;
     engine::RefPtr<engine::Node> doodleCoverNode_;

@@ -3,10 +3,9 @@
 #include "game/draw/DrawTopBar.h"
 
 #include <cassert>
-#include <initializer_list>
-#include <iterator>
 
 #include "engine/scene/sprite.h"
+#include "game/draw/DrawMenuParts.h"
 #include "game/draw/ResourcesLoader.h"
 #include "game/draw/TRConstant.h"
 
@@ -40,75 +39,6 @@ constexpr const char* kToolSelected = "draw_zjtd.png";
 constexpr float kIconNormalScale = 0.7f, kIconSelectedScale = 1.0f;
 constexpr float kStampNormalScale = 0.5f, kStampSelectedScale = 0.65f;
 constexpr float kBackPressedScale = 0.9f;
-
-// Which of the chosen colours tints an icon layer.
-enum class Tint { None, First, Second };
-struct IconLayer {
-    const char* frame;
-    Tint tint;
-};
-struct Colors {
-    Color3B first, second;
-};
-
-// Each pen kind's icon, bottom layer first.
-const std::initializer_list<IconLayer> kPenIcons[] = {
-    {{"draw_qbicd.png", Tint::First}, {"draw_qbic.png", Tint::None}},
-    {{"draw_ygbicd.png", Tint::First}, {"draw_ygbic.png", Tint::None}, {"draw_ygbicg.png", Tint::First}},
-    {{"draw_ssicd1.png", Tint::First}, {"draw_ssicd2.png", Tint::Second}, {"draw_ssic.png", Tint::None}},
-    {{"draw_fbicd.png", Tint::First}, {"draw_fbic.png", Tint::None}},
-    {{"draw_sbic.png", Tint::None}},
-};
-constexpr int kDoubleColorPenKind = 2;
-
-// A missing frame (already logged by the cache) leaves an empty background that draws nothing.
-RefPtr<Scale9Sprite> background(const char* frame) {
-    RefPtr<Scale9Sprite> s = Scale9Sprite::createWithSpriteFrameName(frame);
-    return s ? s : Scale9Sprite::create();
-}
-
-RefPtr<Sprite> icon(const std::string& frame) {
-    RefPtr<Sprite> s = Sprite::createWithSpriteFrameName(frame);
-    return s ? s : Sprite::create();
-}
-
-// A look of a button: the background with its icon layers centred in a button of `size`.
-RefPtr<Scale9Sprite> look(const char* frame, std::initializer_list<IconLayer> layers, float scale, Colors colors,
-                          Size size) {
-    RefPtr<Scale9Sprite> bg = background(frame);
-    for (const IconLayer& l : layers) {
-        RefPtr<Sprite> s = icon(l.frame);
-        s->setScale(scale);
-        if (l.tint != Tint::None) s->setColor(l.tint == Tint::First ? colors.first : colors.second);
-        s->setPosition(size.width / 2, size.height / 2);
-        bg->addChild(s);
-    }
-    return bg;
-}
-
-RefPtr<Scale9Sprite> stampLook(const char* frame, const std::string& stamp, float scale, Size size) {
-    RefPtr<Scale9Sprite> bg = background(frame);
-    RefPtr<Sprite> s = icon(stamp);
-    s->setScale(scale);
-    s->setPosition(size.width / 2, size.height / 2);
-    bg->addChild(s);
-    return bg;
-}
-
-// The size every look of a button is laid out in: its normal background frame's own size.
-Size frameSize(const char* frame) {
-    RefPtr<SpriteFrame> f = SpriteFrameCache::instance().hasFrame(frame) ? SpriteFrameCache::instance().frame(frame)
-                                                                         : nullptr;
-    return f ? f->rect().size : Size{};
-}
-
-template <class T>
-const T& entry(const std::vector<T>& list, int index) {
-    assert(!list.empty() && "the drawing board's tables are compiled in and never empty");
-    const bool inRange = index >= 0 && size_t(index) < list.size();
-    assert(inRange && "a colour or stamp index outside its table: the settings were not kept in range");
-    return list[inRange ? size_t(index) : 0];
-}
 
 }  // namespace
 
@@ -161,30 +91,30 @@ void DrawTopBar::place(RefPtr<ControlButton> button, ControlButton*& slot, float
 void DrawTopBar::reloadBackButton() {
     const Size size = frameSize("draw_zfh1.png");
     RefPtr<ControlButton> b = ControlButton::create();
-    b->setBackgroundForState(look("draw_zfh1.png", {{"draw_jtz.png", Tint::None}}, 1.0f, {}, size), ControlState::Normal);
-    b->setBackgroundForState(look("draw_zfh2.png", {{"draw_jtz.png", Tint::None}}, kBackPressedScale, {}, size),
+    b->setBackgroundForState(buttonLook("draw_zfh1.png", {"draw_jtz.png"}, 1.0f, size), ControlState::Normal);
+    b->setBackgroundForState(buttonLook("draw_zfh2.png", {"draw_jtz.png"}, kBackPressedScale, size),
                              ControlState::Highlighted);
     b->setPreferredSize(size);
     place(std::move(b), backButton_, kBackX);
 }
 
 void DrawTopBar::reloadPenButton() {
-    const bool known = penTypeSelectedIndex_ >= 0 && size_t(penTypeSelectedIndex_) < std::size(kPenIcons);
+    const bool known = penTypeSelectedIndex_ >= 0 && penTypeSelectedIndex_ < kPenKindCount;
     assert(known && "DrawTopBar: a pen kind outside 0..4");
     const int kind = known ? penTypeSelectedIndex_ : 0;
     const ResourcesLoader& tables = ZTSingleton<ResourcesLoader>::instance();
-    Colors colors;
-    if (kind == kDoubleColorPenKind) {
-        const ColorPair& pair = entry(tables.getDoubleColors(), penColorSelectedIndex_);
+    PenColors colors;
+    if (kind == kTwoColorPen) {
+        const ColorPair& pair = tableEntry(tables.getDoubleColors(), penColorSelectedIndex_);
         colors = {pair.first, pair.second};
     } else {
-        const Color3B c = entry(tables.getUsedColors(), penColorSelectedIndex_);
+        const Color3B c = tableEntry(tables.getUsedColors(), penColorSelectedIndex_);
         colors = {c, c};
     }
     const Size size = frameSize(kToolNormal);
     RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(look(kToolNormal, kPenIcons[kind], kIconNormalScale, colors, size), ControlState::Normal);
-    b->setBackgroundForState(look(kToolSelected, kPenIcons[kind], kIconSelectedScale, colors, size),
+    b->setBackgroundForState(tintedLook(kToolNormal, penIcon(kind), kIconNormalScale, size, colors), ControlState::Normal);
+    b->setBackgroundForState(tintedLook(kToolSelected, penIcon(kind), kIconSelectedScale, size, colors),
                              ControlState::Selected);
     b->setPreferredSize(size);
     b->setSelected(selectedButtonType_ == kPenButton);
@@ -192,11 +122,11 @@ void DrawTopBar::reloadPenButton() {
 }
 
 void DrawTopBar::reloadStampButton() {
-    const std::string& stamp = entry(ZTSingleton<ResourcesLoader>::instance().getStampFiles(), stampSelectedIndex_).fileName;
+    const std::string& stamp = tableEntry(ZTSingleton<ResourcesLoader>::instance().getStampFiles(), stampSelectedIndex_).fileName;
     const Size size = frameSize(kToolNormal);
     RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(stampLook(kToolNormal, stamp, kStampNormalScale, size), ControlState::Normal);
-    b->setBackgroundForState(stampLook(kToolSelected, stamp, kStampSelectedScale, size), ControlState::Selected);
+    b->setBackgroundForState(buttonLook(kToolNormal, {stamp}, kStampNormalScale, size), ControlState::Normal);
+    b->setBackgroundForState(buttonLook(kToolSelected, {stamp}, kStampSelectedScale, size), ControlState::Selected);
     b->setPreferredSize(size);
     b->setSelected(selectedButtonType_ == kStampButton);
     place(std::move(b), stampButton_, kStampX);
@@ -205,9 +135,9 @@ void DrawTopBar::reloadStampButton() {
 void DrawTopBar::reloadEraserButton() {
     const Size size = frameSize(kToolNormal);
     RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(look(kToolNormal, {{"draw_xp.png", Tint::None}}, kIconNormalScale, {}, size),
+    b->setBackgroundForState(buttonLook(kToolNormal, {"draw_xp.png"}, kIconNormalScale, size),
                              ControlState::Normal);
-    b->setBackgroundForState(look(kToolSelected, {{"draw_xp.png", Tint::None}}, kIconSelectedScale, {}, size),
+    b->setBackgroundForState(buttonLook(kToolSelected, {"draw_xp.png"}, kIconSelectedScale, size),
                              ControlState::Selected);
     b->setPreferredSize(size);
     b->setSelected(selectedButtonType_ == kEraserButton);

@@ -96,11 +96,13 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         const char* printed;  // on stdout
     };
     const Case cases[] = {
-        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\nreached DrawScene\nreached DisplayScene\n"},
+        {{"--autoplay", "--patient", "1"}, 0, "reached DisplayScene\nreached DrawScene\nreached DrawPensMenu\n"},
+        // A menu the board's own move opens is a screen to stop at too.
+        {{"--autoplay", "--stop-at", "DrawStampsMenu"}, 0, "reached DrawStampsMenu\nfinished\n"},
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
         // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
-        {{"--autoplay", "--patient", "2"}, 0, "reached DrawScene\n"},
+        {{"--autoplay", "--patient", "2"}, 0, "reached DrawStampsMenu\nreached DisplayScene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));

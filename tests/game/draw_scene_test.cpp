@@ -556,21 +556,35 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
     }
 }
 
-TEST_F(DrawSceneTest, TheScriptedPlayerDrawsStampsErasesAndGoesBack) {
+TEST_F(DrawSceneTest, TheScriptedPlayerDrawsWithEveryPenAStampAndTheEraserAndGoesBack) {
     registerDrawSceneMove();
     ASSERT_TRUE(showResult());
     ASSERT_TRUE(openBoard());
     Autoplayer player({});
     ASSERT_EQ(player.screenShowing(), "DrawScene");
+    testing::internal::CaptureStdout();
     EXPECT_EQ(player.finishScreen(), Autoplayer::Outcome::Next);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::string menus;
+    for (int kind = 0; kind < 5; ++kind) menus += "reached DrawPensMenu\n";
+    EXPECT_EQ(out, menus + "reached DrawStampsMenu\n") << "each menu reported as it opens";
     ASSERT_FALSE(board());
     ASSERT_TRUE(result());
-    // The stroke a fifth of the way up the drawing area, erased in its middle; the first stamp
-    // above it.
-    const float strokeY = 0.2f * 423;
+    // A stroke of each pen kind, one above the other from a tenth of the way up the drawing area,
+    // erased in their middle; the chosen stamp above them.
     const Image back = handedBack();
-    EXPECT_TRUE(near(at(back, onBoard({60, strokeY})), opaque(kPencilRed)));
-    EXPECT_TRUE(near(at(back, onBoard({260, strokeY})), opaque(kPencilRed)));
-    EXPECT_TRUE(near(at(back, onBoard({160, strokeY})), kClear, 0));
-    EXPECT_EQ(at(back, onBoard({160, 0.45f * 423})).a, 255) << "the stamp";
+    const auto painted = [&back](float fromX, float y) {
+        for (float x = fromX; x < fromX + 60; x += 1) {
+            if (at(back, onBoard({x, y})).a > 100) return true;
+        }
+        return false;
+    };
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE("pen kind " + std::to_string(kind));
+        const float y = (0.1f + 0.07f * float(kind)) * 423;
+        EXPECT_TRUE(painted(50, y)) << "left of the eraser";
+        EXPECT_TRUE(painted(200, y)) << "right of the eraser";
+        EXPECT_TRUE(near(at(back, onBoard({160, y})), kClear, 0)) << "erased";
+    }
+    EXPECT_EQ(at(back, onBoard({160, 0.6f * 423})).a, 255) << "the stamp";
 }

@@ -77,32 +77,6 @@ int differingPixels(const Image& a, const Image& b, int x0, int y0, int x1, int 
     return n;
 }
 
-// The pencil's colour on the board, as saved (composed over the picture, no alpha).
-bool isPencilRed(Color4B c) { return c.r > 150 && c.g < 60 && c.b < 60; }
-
-// Red pixels in columns x0..x1 of the five rows around `row`.
-int redPixels(const Image& img, int x0, int x1, int row) {
-    int n = 0;
-    for (int y = std::max(0, row - 2); y <= std::min(img.height - 1, row + 2); ++y) {
-        for (int x = x0; x < x1; ++x) n += isPencilRed(img.pixel(x, y));
-    }
-    return n;
-}
-
-// The row (from the top) where most red lies in the lower half of the picture, or -1.
-int strokeRowInPicture(const Image& img) {
-    int best = -1, most = 0;
-    for (int y = img.height / 2; y < img.height; ++y) {
-        int n = 0;
-        for (int x = 0; x < img.width; ++x) n += isPencilRed(img.pixel(x, y));
-        if (n > most) {
-            most = n;
-            best = y;
-        }
-    }
-    return most > 100 ? best : -1;
-}
-
 template <class T>
 T* findIn(Node* n) {
     if (auto* hit = dynamic_cast<T*>(n)) return hit;
@@ -178,11 +152,16 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     EXPECT_EQ(game->faceNode->parent(), result->photoNode());
     EXPECT_EQ(game->glassesNode->parent(), result->photoNode());
     ASSERT_TRUE(JWUtilities::saveScreenToFile("empty.png", {result->displayBackground()}));
+    // The picture as it will be saved, before anything is drawn on it.
+    ASSERT_TRUE(JWUtilities::saveScreenToFile("undrawn.png", {result->displayBackground(), result->pictureLayer()}));
 
-    // The drawing board (a stroke, a stamp, part of the stroke erased), then photo, mail, replay:
+    // The drawing board (a stroke with every pen kind, each chosen in the pens menu, a stamp
+    // chosen in the stamps menu, the strokes erased in their middle), then photo, mail, replay:
     // back on the title with nothing of this game left.
     EXPECT_EQ(play("PN_GameStart", "replay"),
-              (std::vector<std::string>{"DisplayScene", "DrawScene", "DisplayScene", "PN_GameStart"}));
+              (std::vector<std::string>{"DisplayScene", "DrawScene", "DrawPensMenu", "DrawPensMenu", "DrawPensMenu",
+                                        "DrawPensMenu", "DrawPensMenu", "DrawStampsMenu", "DisplayScene",
+                                        "PN_GameStart"}));
     ASSERT_TRUE(director().runningScene());
     EXPECT_TRUE(findIn<PN_GameStart>(director().runningScene()));
     EXPECT_FALSE(game->faceNode);
@@ -199,8 +178,10 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     EXPECT_TRUE(std::filesystem::exists(writable / "screen.png")) << "mailed";
     const auto picture = Image::loadPNG(saved.string());
     const auto empty = Image::loadPNG((writable / "empty.png").string());
+    const auto undrawn = Image::loadPNG((writable / "undrawn.png").string());
     ASSERT_TRUE(picture);
     ASSERT_TRUE(empty);
+    ASSERT_TRUE(undrawn);
     // The window, 320 x 480 points at density 2.
     EXPECT_EQ(picture->width, 640);
     EXPECT_EQ(picture->height, 960);
@@ -208,12 +189,17 @@ TEST_F(FullGameTest, PatientOnePlaysFromTheTitleToTheResultAndBack) {
     // the middle of it.
     EXPECT_GT(differingPixels(*picture, *empty, 200, 100, 440, 400), 20000) << "the face is in the picture";
     EXPECT_GT(differingPixels(*picture, *empty, 100, 380, 540, 520), 10000) << "the eyes and glasses";
-    // The pencil's red stroke across the lower part of the picture, a stretch in its middle
-    // erased, the picture showing there again.
-    const int strokeRow = strokeRowInPicture(*picture);
-    ASSERT_GE(strokeRow, 0) << "a red stroke across the saved picture";
-    EXPECT_GT(redPixels(*picture, 100, 240, strokeRow), 100) << "left of the erased stretch";
-    EXPECT_GT(redPixels(*picture, 400, 540, strokeRow), 100) << "right of it";
-    EXPECT_EQ(redPixels(*picture, 300, 340, strokeRow), 0) << "erased";
+    // A stroke of each pen kind across the lower part of the picture, one above the other, each
+    // erased in its middle, the picture showing there again.
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE("pen kind " + std::to_string(kind));
+        // On the board a tenth of the drawing area's height up and 7 % more for each kind; on the
+        // result higher by half the top bar.
+        const float y = (0.1f + 0.07f * float(kind)) * 423 + 57.f / 2;
+        const int row = int((480 - y) * 2);
+        EXPECT_GT(differingPixels(*picture, *undrawn, 100, row - 2, 240, row + 3), 100) << "left of the erased stretch";
+        EXPECT_GT(differingPixels(*picture, *undrawn, 400, row - 2, 540, row + 3), 100) << "right of it";
+        EXPECT_EQ(differingPixels(*picture, *undrawn, 310, row - 2, 330, row + 3), 0) << "erased";
+    }
     std::filesystem::copy_file(saved, shotsDir / "saved-picture.png", std::filesystem::copy_options::overwrite_existing);
 }

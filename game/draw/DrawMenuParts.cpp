@@ -1,0 +1,111 @@
+// Button looks from the board's atlas, the pen icons, the menus' title and stars.
+#include "game/draw/DrawMenuParts.h"
+
+#include <cassert>
+
+#include "engine/scene/sprite_frame.h"
+#include "game/support/JWLanguages.h"
+
+using namespace engine;
+
+namespace LiradoDraw {
+
+namespace {
+
+const std::initializer_list<IconLayer> kPenIcons[kPenKindCount] = {
+    {{"draw_qbicd.png", Tint::First}, {"draw_qbic.png", Tint::None}},
+    {{"draw_ygbicd.png", Tint::First}, {"draw_ygbic.png", Tint::None}, {"draw_ygbicg.png", Tint::First}},
+    {{"draw_ssicd1.png", Tint::First}, {"draw_ssicd2.png", Tint::Second}, {"draw_ssic.png", Tint::None}},
+    {{"draw_fbicd.png", Tint::First}, {"draw_fbic.png", Tint::None}},
+    {{"draw_sbic.png", Tint::None}},
+};
+
+struct Star {
+    const char* frame;
+    Vec2 at;
+};
+constexpr Size kStarsSize{320, 80};
+constexpr Star kStars[] = {{"ui_xx1.png", {70, 35}}, {"ui_xx2.png", {143, 52}}, {"ui_xx3.png", {240, 27}}};
+
+}  // namespace
+
+const std::initializer_list<IconLayer>& penIcon(int kind) {
+    const bool known = kind >= 0 && kind < kPenKindCount;
+    assert(known && "penIcon: a pen kind outside 0..4");
+    return kPenIcons[known ? kind : kPencil];
+}
+
+Size frameSize(const std::string& frame) {
+    const SpriteFrameCache& cache = SpriteFrameCache::instance();
+    return cache.hasFrame(frame) ? cache.frame(frame)->originalSize() : Size{};
+}
+
+RefPtr<Sprite> frameSprite(const std::string& frame) {
+    RefPtr<Sprite> s = Sprite::createWithSpriteFrameName(frame);
+    return s ? s : Sprite::create();
+}
+
+RefPtr<Scale9Sprite> frameBackground(const std::string& frame) {
+    RefPtr<Scale9Sprite> s = Scale9Sprite::createWithSpriteFrameName(frame);
+    return s ? s : Scale9Sprite::create();
+}
+
+RefPtr<Scale9Sprite> buttonLook(const std::string& frame, const std::vector<std::string>& pictures, float scale,
+                                Size size, float lowered, std::vector<Sprite*>* layers) {
+    RefPtr<Scale9Sprite> look = frameBackground(frame);
+    for (const std::string& picture : pictures) {
+        RefPtr<Sprite> s = frameSprite(picture);
+        s->setScale(scale);
+        s->setPosition(size.width / 2, size.height / 2 - lowered);
+        if (layers) layers->push_back(s.get());
+        look->addChild(s);
+    }
+    return look;
+}
+
+RefPtr<Scale9Sprite> tintedLook(const std::string& frame, std::initializer_list<IconLayer> layers, float scale,
+                                Size size, PenColors colors, float lowered, std::vector<Sprite*>* made) {
+    std::vector<std::string> pictures;
+    for (const IconLayer& l : layers) pictures.emplace_back(l.frame);
+    std::vector<Sprite*> sprites;
+    RefPtr<Scale9Sprite> look = buttonLook(frame, pictures, scale, size, lowered, &sprites);
+    size_t i = 0;
+    for (const IconLayer& l : layers) {
+        Sprite* s = sprites[i++];
+        if (l.tint != Tint::None) s->setColor(l.tint == Tint::Second ? colors.second : colors.first);
+    }
+    if (made) made->insert(made->end(), sprites.begin(), sprites.end());
+    return look;
+}
+
+RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
+    const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
+    RefPtr<Label> label = Label::create(texts->valueForString(key), texts->titleFontName(), kFontSize);
+    if (label) label->setColor(Color3B::white());
+    return ZTSticker::create(label, kBorderWidth, kBorderColor, kShadowOffset, kShadowColor);
+}
+
+void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
+    auto* label = title ? dynamic_cast<Label*>(title->getSprite()) : nullptr;
+    if (!label) return;
+    label->setString(JWSupports::JWLanguages::curLanguages()->valueForString(key));
+    title->reload();
+}
+
+RefPtr<StarsBar> StarsBar::create() {
+    RefPtr<StarsBar> bar(new StarsBar());
+    return bar->init() ? bar : nullptr;
+}
+
+bool StarsBar::init() {
+    setAnchorPoint({0.5f, 0.5f});
+    setContentSize(kStarsSize);
+    for (const Star& star : kStars) {
+        RefPtr<Sprite> s = frameSprite(star.frame);
+        s->setPosition(star.at);
+        addChild(s);
+    }
+    return true;
+}
+
+}  // namespace LiradoDraw

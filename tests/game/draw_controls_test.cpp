@@ -44,7 +44,6 @@ RefPtr<Button> countingButton(Size size, int* taps) {
     return b;
 }
 
-Vec2 centreOf(const Node* n) { return n->convertToWorldSpace({n->contentSize().width / 2, n->contentSize().height / 2}); }
 
 class DrawControlsTest : public GameTest {
 protected:

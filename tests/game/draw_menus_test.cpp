@@ -38,7 +38,6 @@ constexpr Size kStage{320, 480};
 constexpr float kSettleSeconds = 0.5f;
 using Data = DrawPensMenu::DataControl;
 
-Vec2 centreOf(const Node* n) { return n->convertToWorldSpace({n->contentSize().width / 2, n->contentSize().height / 2}); }
 
 // Listens to a menu as the board does: keeps what the menu tells, and on a close hides the
 // menu's pop layer (removed once hidden) and "makes the brush" from the menu's settings.

@@ -13,18 +13,7 @@ using namespace engine;
 
 namespace {
 
-bool shows(const Sprite* s, const std::string& picture) {
-    if (!s || !s->texture()) return false;
-    const std::string& source = s->texture()->source();
-    return source.size() > picture.size() &&
-           source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
-           source[source.size() - picture.size() - 1] == '/';
-}
 
-Vec2 centreOf(const Node* n) {
-    const Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 class EyeDropsTest : public GameTest {
 protected:

@@ -13,12 +13,6 @@ using namespace engine;
 
 namespace {
 
-bool shows(const Sprite* s, const std::string& picture) {
-    if (!s || !s->texture()) return false;
-    const std::string& source = s->texture()->source();
-    return source.size() > picture.size() &&
-           source.compare(source.size() - picture.size(), picture.size(), picture) == 0;
-}
 
 // A seed whose first draw gives `value` modulo `mod`.
 long seedGiving(long value, long mod) {

@@ -21,14 +21,6 @@ using namespace engine;
 
 namespace {
 
-bool shows(const Node* n, const std::string& picture) {
-    const auto* s = dynamic_cast<const Sprite*>(n);
-    if (!s || !s->texture()) return false;
-    const std::string& source = s->texture()->source();
-    return source.size() > picture.size() &&
-           source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
-           source[source.size() - picture.size() - 1] == '/';
-}
 
 // The marks on a button: the sprites added over its three pictures.
 std::vector<Node*> marks(const FruitMenuItemImage* b) {
@@ -40,10 +32,6 @@ std::vector<Node*> marks(const FruitMenuItemImage* b) {
     return found;
 }
 
-Vec2 centreOf(const Node* n) {
-    const Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 // One turn as the scene built it.
 struct Turn {

@@ -15,8 +15,25 @@
 #include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
 #include "engine/render/texture_cache.h"
+#include "engine/scene/sprite.h"
 #include "game/app/GameSharedService.h"
 #include "game/bridge/PlatformBridge.h"
+
+// Whether the node is a sprite showing the picture of that name (loose or on a sheet).
+inline bool shows(const engine::Node* n, const std::string& picture) {
+    const auto* s = dynamic_cast<const engine::Sprite*>(n);
+    if (!s || !s->texture()) return false;
+    const std::string& source = s->texture()->source();
+    return source.size() > picture.size() &&
+           source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
+           source[source.size() - picture.size() - 1] == '/';
+}
+
+// The centre of a node's box, in stage points.
+inline engine::Vec2 centreOf(const engine::Node* n) {
+    const engine::Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+}
 
 // Records every call; the album answer is set by the test.
 class RecordingBridge : public PlatformBridge {

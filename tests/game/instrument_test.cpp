@@ -9,10 +9,6 @@ using namespace engine;
 
 namespace {
 
-Vec2 centreOf(const Node* n) {
-    const Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 class InstrumentTest : public GameTest {
 protected:

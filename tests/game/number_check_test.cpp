@@ -14,13 +14,6 @@ using namespace engine;
 
 namespace {
 
-bool shows(const Sprite* s, const std::string& picture) {
-    if (!s || !s->texture()) return false;
-    const std::string& source = s->texture()->source();
-    return source.size() > picture.size() &&
-           source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
-           source[source.size() - picture.size() - 1] == '/';
-}
 
 // How many of the node's children show `picture` (a button's tick or cross).
 long marks(const Node* n, const std::string& picture) {
@@ -28,10 +21,6 @@ long marks(const Node* n, const std::string& picture) {
                          [&](const auto& c) { return shows(dynamic_cast<const Sprite*>(c.get()), picture); });
 }
 
-Vec2 centreOf(const Node* n) {
-    const Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 class NumberCheckTest : public GameTest {
 protected:

@@ -22,18 +22,7 @@ void expectNear(Vec2 actual, Vec2 expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
 }
 
-bool shows(const Sprite* s, const std::string& picture) {
-    if (!s || !s->texture()) return false;
-    const std::string& source = s->texture()->source();
-    return source.size() > picture.size() &&
-           source.compare(source.size() - picture.size(), picture.size(), picture) == 0 &&
-           source[source.size() - picture.size() - 1] == '/';
-}
 
-Vec2 centreOf(const Node* n) {
-    const Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 Node* byTag(Node* n, int tag) {
     if (n->tag() == tag) return n;

@@ -70,10 +70,6 @@ RefPtr<CleanEyeScene> CleanEyeScene::create() {
     return layer->init() ? layer : nullptr;
 }
 
-CleanEyeScene::~CleanEyeScene() {
-    setToolDelegates(nullptr);
-}
-
 bool CleanEyeScene::init() {
     if (!initExam()) return false;
     faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
@@ -90,31 +86,13 @@ bool CleanEyeScene::init() {
         if (!bottle) return false;
         bottle->setAnchorPoint({0.5f, 1});
         bottle->setPosition(side == kLeft ? leftBottleHome() : rightBottleHome());
-        bottle->setDelegate(this);
+        addTool(bottle.get());
         playLayer_->addChild(bottle, 12);
         bottles_[side].sprite = bottle.get();
     }
     // Scene touches wait for a docked bottle to press.
     setTouchMode(TouchMode::AllAtOnce);
     return true;
-}
-
-void CleanEyeScene::onEnter() {
-    JWGameScene::onEnter();
-    setToolDelegates(this);
-}
-
-void CleanEyeScene::onExit() {
-    // Tools that outlive the scene layer must not call back into it.
-    setToolDelegates(nullptr);
-    JWGameScene::onExit();
-}
-
-void CleanEyeScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
-    for (Bottle& b : bottles_) {
-        if (b.sprite) b.sprite->setDelegate(delegate);
-    }
-    if (VLTouchableSprite* t = wiping_.tissue()) t->setDelegate(delegate);
 }
 
 int CleanEyeScene::sideOf(const VLTouchableSprite* sprite) const {
@@ -309,6 +287,7 @@ void CleanEyeScene::updateProgress() {
     if (progressBar_) progressBar_->setProgressPercent(0);
     if (bottles_[kLeft].state != kDone || bottles_[kRight].state != kDone) return;
     wiping_.bringTissue(playLayer_.get(), tissueHome(), this);
+    addTool(wiping_.tissue());
     bottles_[kLeft].sprite->runAction(MoveTo::create(kMoveTime, {-1.3f * w, 0.35f * h}));
     bottles_[kRight].sprite->runAction(MoveTo::create(kMoveTime, {-1.7f * w, 0.35f * h}));
 }

@@ -39,8 +39,6 @@ public:
     void showSignal1(float dt);
     void showSignal2(float dt);
 
-    void onEnter() override;
-    void onExit() override;
 
     // What tests and the scripted player's checks read.
     VLTouchableSprite* leftBottle() const { return bottles_[kLeft].sprite; }
@@ -68,7 +66,6 @@ public:
 
 protected:
     CleanEyeScene() = default;
-    ~CleanEyeScene() override;
 
 private:
     static constexpr int kLeft = TearWiping::kLeft, kRight = TearWiping::kRight;
@@ -88,7 +85,6 @@ private:
     void updateBottle(int side);
     void showSignal(int side);
     void checkFinished();
-    void setToolDelegates(VLTouchableSpriteDelegate* delegate);
     // Children of playLayer, which the scene keeps alive.
     Bottle bottles_[2];
     TearWiping wiping_;

@@ -90,3 +90,29 @@ void ExamScene::addLayersTo(Scene* scene) {
     // The scene holds them now; the examination keeps only its own references.
     regionLayers_.clear();
 }
+
+ExamScene::~ExamScene() {
+    setToolDelegates(nullptr);
+}
+
+void ExamScene::onEnter() {
+    JWGameScene::onEnter();
+    setToolDelegates(dynamic_cast<VLTouchableSpriteDelegate*>(this));
+}
+
+void ExamScene::onExit() {
+    setToolDelegates(nullptr);
+    JWGameScene::onExit();
+}
+
+void ExamScene::addTool(VLTouchableSprite* tool) {
+    if (!tool) return;
+    tool->setDelegate(dynamic_cast<VLTouchableSpriteDelegate*>(this));
+    tools_.emplace_back(tool);
+}
+
+void ExamScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
+    for (const WeakPtr<VLTouchableSprite>& tool : tools_) {
+        if (VLTouchableSprite* t = tool.get()) t->setDelegate(delegate);
+    }
+}

@@ -14,6 +14,7 @@
 #include "game/support/JWKeyPadScence.h"
 #include "game/widgets/PatientFace.h"
 #include "game/widgets/ProgressBar.h"
+#include "game/widgets/VLTouchableSprite.h"
 
 class ExamScene : public JWGameScene {
 public:
@@ -27,6 +28,10 @@ public:
         if (engine::RefPtr<Exam> layer = Exam::create()) static_cast<ExamScene*>(layer.get())->addLayersTo(scene.get());
         return scene;
     }
+
+    ~ExamScene() override;
+    void onEnter() override;
+    void onExit() override;
 
     // What tests and the scripted player's checks read.
     PatientFace* face() const { return face_.get(); }
@@ -50,6 +55,9 @@ protected:
     void initFace(bool eyeballsFollowTouch);
     // The desk along the bottom of `parent`, stretched to the design's width.
     void addTable(engine::Node* parent, int z);
+    // A draggable tool whose delegate is this examination while it is on the stage, and nobody
+    // once it has left: a tool that outlives the examination never calls back into it.
+    void addTool(VLTouchableSprite* tool);
     // An action calling one of the examination's operations; harmless once the scene is gone.
     template <class Exam>
     engine::RefPtr<engine::FiniteAction> callBack(void (Exam::*method)()) {
@@ -77,6 +85,8 @@ protected:
 
 private:
     void addLayersTo(engine::Scene* scene);
+    void setToolDelegates(VLTouchableSpriteDelegate* delegate);
 
     std::vector<std::pair<engine::RefPtr<engine::Layer>, int>> regionLayers_;
+    std::vector<engine::WeakPtr<VLTouchableSprite>> tools_;
 };

@@ -78,10 +78,6 @@ RefPtr<EyeDropsScene> EyeDropsScene::create() {
     return layer->init() ? layer : nullptr;
 }
 
-EyeDropsScene::~EyeDropsScene() {
-    setToolDelegates(nullptr);
-}
-
 bool EyeDropsScene::init() {
     if (!initExam()) return false;
     faceLayer_ = addRegionLayer(Pin::MiddleBottom, 1);
@@ -98,7 +94,7 @@ bool EyeDropsScene::init() {
         if (!dropper) return false;
         dropper->setPosition(homeOf(side));
         dropper->setRotation(kRestingRotation);
-        dropper->setDelegate(this);
+        addTool(dropper.get());
         playLayer_->addChild(dropper, 12);
         droppers_[side].sprite = dropper.get();
         // The medicine shows through the glass, full at the start.
@@ -113,24 +109,6 @@ bool EyeDropsScene::init() {
     // Scene touches wait for a docked dropper to squeeze.
     setTouchMode(TouchMode::AllAtOnce);
     return true;
-}
-
-void EyeDropsScene::onEnter() {
-    JWGameScene::onEnter();
-    setToolDelegates(this);
-}
-
-void EyeDropsScene::onExit() {
-    // Tools that outlive the scene layer must not call back into it.
-    setToolDelegates(nullptr);
-    JWGameScene::onExit();
-}
-
-void EyeDropsScene::setToolDelegates(VLTouchableSpriteDelegate* delegate) {
-    for (Dropper& d : droppers_) {
-        if (d.sprite) d.sprite->setDelegate(delegate);
-    }
-    if (VLTouchableSprite* t = wiping_.tissue()) t->setDelegate(delegate);
 }
 
 int EyeDropsScene::sideOf(const VLTouchableSprite* sprite) const {
@@ -280,6 +258,7 @@ void EyeDropsScene::updateProgress() {
     if (progressBar_) progressBar_->setProgressPercent(0);
     if (droppers_[kLeft].state != kDone || droppers_[kRight].state != kDone) return;
     wiping_.bringTissue(playLayer_.get(), tissueHome(), this);
+    addTool(wiping_.tissue());
     droppers_[kLeft].sprite->runAction(MoveTo::create(kMoveTime, {-1.3f * w, 0.1f * h}));
     droppers_[kRight].sprite->runAction(MoveTo::create(kMoveTime, {-1.7f * w, 0.1f * h}));
 }

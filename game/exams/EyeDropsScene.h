@@ -34,8 +34,6 @@ public:
     void showSignal2(float dt);
     void updateProgress();
 
-    void onEnter() override;
-    void onExit() override;
 
     // What tests and the scripted player's checks read.
     VLTouchableSprite* leftDropper() const { return droppers_[kLeft].sprite; }
@@ -65,7 +63,6 @@ public:
 
 protected:
     EyeDropsScene() = default;
-    ~EyeDropsScene() override;
 
 private:
     static constexpr int kLeft = TearWiping::kLeft, kRight = TearWiping::kRight;
@@ -86,7 +83,6 @@ private:
     void treatEye(int side);
     void showSignal(int side);
     void checkFinished();
-    void setToolDelegates(VLTouchableSpriteDelegate* delegate);
 
     Dropper droppers_[2];
     TearWiping wiping_;

@@ -62,10 +62,6 @@ RefPtr<InstrumentCheckScene> InstrumentCheckScene::create() {
     return layer->init() ? layer : nullptr;
 }
 
-InstrumentCheckScene::~InstrumentCheckScene() {
-    if (leverKnob_) leverKnob_->setDelegate(nullptr);
-}
-
 bool InstrumentCheckScene::init() {
     if (!initExam()) return false;
     isLeftPhase_ = false;
@@ -116,7 +112,7 @@ void InstrumentCheckScene::initMenuandTool() {
     RefPtr<VLTouchableSprite> knob = VLTouchableSprite::spriteWithFileName("yaogan-1.png");
     if (knob) {
         knob->setPosition(baseCentre());
-        knob->setDelegate(this);
+        addTool(knob.get());
         base->addChild(knob, 0);
         leverKnob_ = knob.get();
     }
@@ -128,17 +124,6 @@ void InstrumentCheckScene::initMenuandTool() {
     base->addChild(hint, 40);
     leverHint_ = hint.get();
     blinkLeverHint(0.5f);
-}
-
-void InstrumentCheckScene::onEnter() {
-    JWGameScene::onEnter();
-    if (leverKnob_) leverKnob_->setDelegate(this);
-}
-
-void InstrumentCheckScene::onExit() {
-    // The knob may outlive the scene layer; it must not call back into it.
-    if (leverKnob_) leverKnob_->setDelegate(nullptr);
-    JWGameScene::onExit();
 }
 
 void InstrumentCheckScene::blinkLeverHint(float halfPeriod) {

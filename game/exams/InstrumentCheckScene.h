@@ -39,8 +39,6 @@ public:
     void eyeTipSprite(engine::Sprite* eyeball);
     void soundJiXieBiSchedule(float dt);
 
-    void onEnter() override;
-    void onExit() override;
 
     // What tests and the scripted player's checks read.
     engine::Sprite* leftLensPart() const { return leftLensPart_.get(); }
@@ -62,7 +60,6 @@ public:
 
 protected:
     InstrumentCheckScene() = default;
-    ~InstrumentCheckScene() override;
 
 private:
     void initMenuandTool();

@@ -106,14 +106,14 @@ bool MachineCheckScene::init() {
 }
 
 void MachineCheckScene::onEnter() {
-    JWGameScene::onEnter();
+    ExamScene::onEnter();
     setLensDelegates(this);
 }
 
 void MachineCheckScene::onExit() {
     // Lenses that outlive the scene layer must not call back into it.
     setLensDelegates(nullptr);
-    JWGameScene::onExit();
+    ExamScene::onExit();
 }
 
 void MachineCheckScene::setLensDelegates(VLTouchableSpriteDelegate* delegate) {

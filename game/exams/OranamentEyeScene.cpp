@@ -99,7 +99,7 @@ bool OranamentEyeScene::init() {
 void OranamentEyeScene::onExit() {
     // The glasses may outlive this layer on the result screen; they must not call back into it.
     if (glassesSprite_ && glassesSprite_->getDelegate() == this) glassesSprite_->setDelegate(nullptr);
-    JWGameScene::onExit();
+    ExamScene::onExit();
 }
 
 // The tools and their grids -------------------------------------------------------------------

@@ -16,13 +16,10 @@ RefPtr<DrawTopBarButton> DrawTopBarButton::create() {
     return b->initWithBackground(nullptr) ? b : nullptr;
 }
 
-void DrawTopBarButton::setSelected(bool on) { ControlButton::setSelected(on); }
-
 void DrawTopBarButton::setHighlighted(bool) {
     // Our controls show highlighted over selected, so the flag is never raised: the button looks
     // as it did before the touch. A release over it still fires, judged by where the touch ends.
     ControlButton::setHighlighted(false);
-    setSelected(isSelected());
 }
 
 namespace LiradoDraw {
@@ -98,6 +95,16 @@ void DrawTopBar::reloadBackButton() {
     place(std::move(b), backButton_, kBackX);
 }
 
+void DrawTopBar::placeTool(SelectedButtonType type, ControlButton*& slot, float x, RefPtr<Scale9Sprite> normal,
+                           RefPtr<Scale9Sprite> selected) {
+    RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
+    b->setBackgroundForState(std::move(normal), ControlState::Normal);
+    b->setBackgroundForState(std::move(selected), ControlState::Selected);
+    b->setPreferredSize(frameSize(kToolNormal));
+    b->setSelected(selectedButtonType_ == type);
+    place(std::move(b), slot, x);
+}
+
 void DrawTopBar::reloadPenButton() {
     const bool known = penTypeSelectedIndex_ >= 0 && penTypeSelectedIndex_ < kPenKindCount;
     assert(known && "DrawTopBar: a pen kind outside 0..4");
@@ -112,36 +119,21 @@ void DrawTopBar::reloadPenButton() {
         colors = {c, c};
     }
     const Size size = frameSize(kToolNormal);
-    RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(tintedLook(kToolNormal, penIcon(kind), kIconNormalScale, size, colors), ControlState::Normal);
-    b->setBackgroundForState(tintedLook(kToolSelected, penIcon(kind), kIconSelectedScale, size, colors),
-                             ControlState::Selected);
-    b->setPreferredSize(size);
-    b->setSelected(selectedButtonType_ == kPenButton);
-    place(std::move(b), penButton_, kPenX);
+    placeTool(kPenButton, penButton_, kPenX, tintedLook(kToolNormal, penIcon(kind), kIconNormalScale, size, colors),
+              tintedLook(kToolSelected, penIcon(kind), kIconSelectedScale, size, colors));
 }
 
 void DrawTopBar::reloadStampButton() {
     const std::string& stamp = tableEntry(ZTSingleton<ResourcesLoader>::instance().getStampFiles(), stampSelectedIndex_).fileName;
     const Size size = frameSize(kToolNormal);
-    RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(buttonLook(kToolNormal, {stamp}, kStampNormalScale, size), ControlState::Normal);
-    b->setBackgroundForState(buttonLook(kToolSelected, {stamp}, kStampSelectedScale, size), ControlState::Selected);
-    b->setPreferredSize(size);
-    b->setSelected(selectedButtonType_ == kStampButton);
-    place(std::move(b), stampButton_, kStampX);
+    placeTool(kStampButton, stampButton_, kStampX, buttonLook(kToolNormal, {stamp}, kStampNormalScale, size),
+              buttonLook(kToolSelected, {stamp}, kStampSelectedScale, size));
 }
 
 void DrawTopBar::reloadEraserButton() {
     const Size size = frameSize(kToolNormal);
-    RefPtr<DrawTopBarButton> b = DrawTopBarButton::create();
-    b->setBackgroundForState(buttonLook(kToolNormal, {"draw_xp.png"}, kIconNormalScale, size),
-                             ControlState::Normal);
-    b->setBackgroundForState(buttonLook(kToolSelected, {"draw_xp.png"}, kIconSelectedScale, size),
-                             ControlState::Selected);
-    b->setPreferredSize(size);
-    b->setSelected(selectedButtonType_ == kEraserButton);
-    place(std::move(b), eraserButton_, kEraserX);
+    placeTool(kEraserButton, eraserButton_, kEraserX, buttonLook(kToolNormal, {"draw_xp.png"}, kIconNormalScale, size),
+              buttonLook(kToolSelected, {"draw_xp.png"}, kIconSelectedScale, size));
 }
 
 }  // namespace LiradoDraw

@@ -11,7 +11,6 @@ class DrawTopBarButton : public engine::ControlButton {
 public:
     static engine::RefPtr<DrawTopBarButton> create();
 
-    void setSelected(bool on) override;
     // The touch is tracked as usual, but the look stays normal or selected.
     void setHighlighted(bool on) override;
 
@@ -58,6 +57,10 @@ private:
     engine::ControlButton* buttonOfType(int type) const;
     // Puts `button` in the place of `slot`'s old button, at `x` design points from the left.
     void place(engine::RefPtr<engine::ControlButton> button, engine::ControlButton*& slot, float x);
+    // A tool button with its normal and selected looks, selected when `type` is the chosen tool,
+    // put in `slot`'s place.
+    void placeTool(SelectedButtonType type, engine::ControlButton*& slot, float x,
+                   engine::RefPtr<engine::Scale9Sprite> normal, engine::RefPtr<engine::Scale9Sprite> selected);
 
     // Children of the bar, which owns them.
     engine::ControlButton* backButton_ = nullptr;

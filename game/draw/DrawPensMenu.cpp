@@ -42,6 +42,18 @@ auto& scaleOf(Data& d) {
     }
 }
 
+// The chosen kind's colour index in settings `d`, or null for the colour pen, which has none.
+template <class Data>
+auto colorIndexOf(Data& d) -> decltype(&d.normalPenColorIndex) {
+    switch (d.penType) {
+        case kPencil: return &d.normalPenColorIndex;
+        case kHighlighter: return &d.lightPenColorIndex;
+        case kTwoColorPen: return &d.doubleColorPenColorIndex;
+        case kChalk: return &d.chalkPenColorIndex;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 RefPtr<DrawPensMenu> DrawPensMenu::create() {
@@ -108,13 +120,8 @@ float DrawPensMenu::valueForScale(int penType, float scale) {
 float DrawPensMenu::previewScale(int penType, float scale) { return halfScale(penType) ? 2 * scale : scale; }
 
 int DrawPensMenu::DataControl::colorIndex() const {
-    switch (penType) {
-        case kPencil: return normalPenColorIndex;
-        case kHighlighter: return lightPenColorIndex;
-        case kTwoColorPen: return doubleColorPenColorIndex;
-        case kChalk: return chalkPenColorIndex;
-        default: return 0;
-    }
+    const int* index = colorIndexOf(*this);
+    return index ? *index : 0;
 }
 
 float& DrawPensMenu::DataControl::scale() { return scaleOf(*this); }
@@ -163,14 +170,7 @@ void DrawPensMenu::penTypeSegmentedControlValueChangedCallback(Node*) {
 }
 
 void DrawPensMenu::drawPensListLayerValueChangedCallback(Node*) {
-    const int i = drawPensListLayer_->getSelectedIndex();
-    switch (data_.penType) {
-        case kPencil: data_.normalPenColorIndex = i; break;
-        case kHighlighter: data_.lightPenColorIndex = i; break;
-        case kTwoColorPen: data_.doubleColorPenColorIndex = i; break;
-        case kChalk: data_.chalkPenColorIndex = i; break;
-        default: break;
-    }
+    if (int* index = colorIndexOf(data_)) *index = drawPensListLayer_->getSelectedIndex();
     tintSegments();
     // Picking a colour closes the menu; the listener may let go of it while it hears.
     const RefPtr<DrawPensMenu> keep(this);

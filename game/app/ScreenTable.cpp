@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/render/texture_cache.h"
@@ -106,10 +107,18 @@ constexpr std::array<Entry, 14> kScreens = {{
     {GameScreen::Draw, "DrawScene", nullptr, kDraw, false},
 }};
 
+// The patterns that stand for a whole list of pictures.
+struct Group {
+    std::string_view name;
+    Pictures pictures;
+};
+constexpr Group kGroups[] = {{"{face}", kFace}, {"{gate}", kGate}};
+
 // Appends every name a pattern stands for.
 void expand(const std::string& pattern, int patientId, std::vector<std::string>& out) {
-    if (pattern == "{face}" || pattern == "{gate}") {
-        for (const char* part : pattern == "{face}" ? Pictures(kFace) : Pictures(kGate)) expand(part, patientId, out);
+    for (const Group& group : kGroups) {
+        if (pattern != group.name) continue;
+        for (const char* part : group.pictures) expand(part, patientId, out);
         return;
     }
     if (const size_t at = pattern.find("{patient}"); at != std::string::npos) {

@@ -109,12 +109,7 @@ void CheckMyopiaScene::menuItemCallBack(Node* item) {
     mark->setPosition(0.5f * s.width, 0.5f * s.height);
     item->addChild(mark, 1, kMarkTag);
     if (right) ++rightCount_;
-    face_->updateFaceStatus();
-    if (right) {
-        face_->playSmileAnimation();
-    } else {
-        face_->playAfflictionAnimation();
-    }
+    reactToAnswer(right);
     setMenuEnableFalse();
     moveOutHandTip();
 }

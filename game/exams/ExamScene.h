@@ -70,6 +70,8 @@ protected:
     // The end of init() where the face blinks and watches the finger: the eyes' references from
     // the final layout, the first blink armed, and the layer's touches on for the eyeballs.
     void startWatchingTouches();
+    // The face answers a graded turn: a smile for a right answer, a wince for a wrong one.
+    void reactToAnswer(bool right);
     // Turns the face's eyeballs towards one touch of the set.
     void followTouch(const std::vector<engine::Touch*>& touches);
 

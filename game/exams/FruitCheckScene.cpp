@@ -198,13 +198,8 @@ void FruitCheckScene::menuItemCallBack(Node* node) {
     const Size s = button->contentSize();
     mark->setPosition(s.width * 0.5f, s.height * 0.8f);
     button->addChild(mark);
-    face_->updateFaceStatus();
-    if (right) {
-        ++rightCount_;
-        face_->playSmileAnimation();
-    } else {
-        face_->playAfflictionAnimation();
-    }
+    if (right) ++rightCount_;
+    reactToAnswer(right);
     // One answer per turn; the tapped fruit shows its disabled picture, the same fruit.
     if (Menu* menu = fruitMenu_.get()) menu->setEnabled(false);
     button->setEnabled(false);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
-#include <functional>
 
 #include "engine/action/actions.h"
 #include "engine/app/director.h"
@@ -217,9 +216,7 @@ void FruitCheckScene::moveOutHandTip() {
     if (!menu) return;
     menu->runAction(Sequence::create(
         {DelayTime::create(kMarkTime), MoveTo::create(kLeaveTime, {designSize_.width * -1.5f, tableHeight() * 0.75f}),
-         CallFunc::create(std::function<void(Node*)>([self = WeakPtr<FruitCheckScene>(this)](Node* sender) {
-             if (FruitCheckScene* scene = self.get()) scene->removeHandTip(sender);
-         }))}));
+         callBack(&FruitCheckScene::removeHandTip)}));
 }
 
 void FruitCheckScene::removeHandTip(Node* node) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 
 #include "engine/action/actions.h"
 #include "engine/audio/audio_engine.h"
@@ -144,10 +143,7 @@ void NumberCheckScene::moveOutHandTip() {
     // A card answered while still rising stops rising, so its arrival cannot open the menu again.
     card->stopAllActions();
     card->runAction(Sequence::create({MoveTo::create(kCardTime, {designSize_.width * 0.5f, -designSize_.height}),
-                                      CallFunc::create(std::function<void(Node*)>(
-                                          [self = WeakPtr<NumberCheckScene>(this)](Node* sender) {
-                                              if (NumberCheckScene* scene = self.get()) scene->removeHandTip(sender);
-                                          }))}));
+                                      callBack(&NumberCheckScene::removeHandTip)}));
 }
 
 void NumberCheckScene::removeHandTip(Node* card) {

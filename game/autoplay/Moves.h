@@ -8,12 +8,12 @@
 
 void registerAutoplayMoves();
 
-// A graded check's turns in one go, to keep count of the answers: the first
-// options().wrongAnswers of them wrong on purpose. Turns someone else answered leave fewer: the
-// note opening ends it.
 // Whether the pieces `look` finds (the same number before and after a frame or two) stand still
 // inside the screen's width.
 bool cameToRest(Autoplayer& p, const std::function<std::vector<engine::Node*>()>& look);
+// A graded check's turns in one go, to keep count of the answers: the first
+// options().wrongAnswers of them wrong on purpose. Turns someone else answered leave fewer: the
+// note opening ends it.
 Autoplayer::Outcome playGradedTurns(Autoplayer& p, int turns, Autoplayer::Outcome (*playTurn)(Autoplayer&, bool wrong));
 
 // Each written beside its screen.

@@ -95,9 +95,7 @@ void CheckMyopiaScene::initHandTip() {
     playLayer_->addChild(hand, -1, kHandTag);
     hand->runAction(Sequence::create(
         {MoveTo::create(kRiseTime, {0.5f * w, 0.9f * tableHeight()}),
-         CallFunc::create([self = WeakPtr<CheckMyopiaScene>(this)] {
-             if (CheckMyopiaScene* scene = self.get()) scene->setMenuEnableTrue();
-         })}));
+         callBack(&CheckMyopiaScene::setMenuEnableTrue)}));
 }
 
 void CheckMyopiaScene::menuItemCallBack(Node* item) {
@@ -109,12 +107,7 @@ void CheckMyopiaScene::menuItemCallBack(Node* item) {
     mark->setPosition(0.5f * s.width, 0.5f * s.height);
     item->addChild(mark, 1, kMarkTag);
     if (right) ++rightCount_;
-    face_->updateFaceStatus();
-    if (right) {
-        face_->playSmileAnimation();
-    } else {
-        face_->playAfflictionAnimation();
-    }
+    reactToAnswer(right);
     setMenuEnableFalse();
     moveOutHandTip();
 }
@@ -137,9 +130,7 @@ void CheckMyopiaScene::moveOutHandTip() {
     hand->stopAllActions();
     hand->runAction(Sequence::create(
         {MoveTo::create(kLeaveTime, {0.5f * w, -h}),
-         CallFunc::create([self = WeakPtr<CheckMyopiaScene>(this)](Node* sender) {
-             if (CheckMyopiaScene* scene = self.get()) scene->removeHandTip(sender);
-         })}));
+         callBack(&CheckMyopiaScene::removeHandTip)}));
 }
 
 void CheckMyopiaScene::removeHandTip(Node* hand) {
@@ -147,9 +138,7 @@ void CheckMyopiaScene::removeHandTip(Node* hand) {
     Node* mark = item ? item->childByTag(kMarkTag) : nullptr;
     if (mark && mark->isRunning()) {
         mark->runAction(Sequence::create({FadeOut::create(kMarkFadeTime),
-                                          CallFunc::create([self = WeakPtr<CheckMyopiaScene>(this)] {
-                                              if (CheckMyopiaScene* scene = self.get()) scene->showMessage();
-                                          })}));
+                                          callBack(&CheckMyopiaScene::showMessage)}));
     }
     hand->removeFromParent(true);
 }

@@ -79,6 +79,15 @@ void ExamScene::startWatchingTouches() {
     setTouchEnabled(true);
 }
 
+void ExamScene::reactToAnswer(bool right) {
+    face_->updateFaceStatus();
+    if (right) {
+        face_->playSmileAnimation();
+    } else {
+        face_->playAfflictionAnimation();
+    }
+}
+
 void ExamScene::followTouch(const std::vector<Touch*>& touches) {
     if (touches.empty() || !face_) return;
     face_->moveYanzhuToFollowToucheEvent(JWUtilities::getLocationByTouchesInNode(touches, this), this);

@@ -2,6 +2,7 @@
 // window, the patient's face, and the desk and gauge most examinations put in front of it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,11 +66,21 @@ protected:
             if (Exam* exam = self.get()) (exam->*method)();
         });
     }
+    // The same for an operation given the node that ran the action.
+    template <class Exam>
+    engine::RefPtr<engine::FiniteAction> callBack(void (Exam::*method)(engine::Node*)) {
+        return engine::CallFunc::create(std::function<void(engine::Node*)>(
+            [self = engine::WeakPtr<Exam>(static_cast<Exam*>(this)), method](engine::Node* sender) {
+                if (Exam* exam = self.get()) (exam->*method)(sender);
+            }));
+    }
     // The gauge frame at `at` with its empty bar inside.
     void addGauge(engine::Node* parent, engine::Vec2 at, int z);
     // The end of init() where the face blinks and watches the finger: the eyes' references from
     // the final layout, the first blink armed, and the layer's touches on for the eyeballs.
     void startWatchingTouches();
+    // The face answers a graded turn: a smile for a right answer, a wince for a wrong one.
+    void reactToAnswer(bool right);
     // Turns the face's eyeballs towards one touch of the set.
     void followTouch(const std::vector<engine::Touch*>& touches);
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
-#include <functional>
 
 #include "engine/action/actions.h"
 #include "engine/app/director.h"
@@ -198,13 +197,8 @@ void FruitCheckScene::menuItemCallBack(Node* node) {
     const Size s = button->contentSize();
     mark->setPosition(s.width * 0.5f, s.height * 0.8f);
     button->addChild(mark);
-    face_->updateFaceStatus();
-    if (right) {
-        ++rightCount_;
-        face_->playSmileAnimation();
-    } else {
-        face_->playAfflictionAnimation();
-    }
+    if (right) ++rightCount_;
+    reactToAnswer(right);
     // One answer per turn; the tapped fruit shows its disabled picture, the same fruit.
     if (Menu* menu = fruitMenu_.get()) menu->setEnabled(false);
     button->setEnabled(false);
@@ -222,9 +216,7 @@ void FruitCheckScene::moveOutHandTip() {
     if (!menu) return;
     menu->runAction(Sequence::create(
         {DelayTime::create(kMarkTime), MoveTo::create(kLeaveTime, {designSize_.width * -1.5f, tableHeight() * 0.75f}),
-         CallFunc::create(std::function<void(Node*)>([self = WeakPtr<FruitCheckScene>(this)](Node* sender) {
-             if (FruitCheckScene* scene = self.get()) scene->removeHandTip(sender);
-         }))}));
+         callBack(&FruitCheckScene::removeHandTip)}));
 }
 
 void FruitCheckScene::removeHandTip(Node* node) {

@@ -2,12 +2,12 @@
 // them one after another from the column to the uncovered eye until the chart turns sharp, then
 // does the same for the other eye.
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/scene/sprite.h"
 #include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/EyeTools.h"
 #include "game/autoplay/Moves.h"
 #include "game/exams/MachineCheckScene.h"
 
@@ -17,18 +17,7 @@ namespace {
 
 using Outcome = Autoplayer::Outcome;
 
-constexpr std::array<const char*, 4> kPrefixes = {"brn_nv", "hr_nv", "yz_boy", "br_boy"};
 constexpr float kStep = 1.f / 60;
-
-// The patient's open eyes, left then right on the screen.
-std::vector<Node*> eyes(const Autoplayer& p) {
-    for (const char* prefix : kPrefixes) {
-        Node* left = p.find(std::string(prefix) + "_eye_left_1.png");
-        Node* right = p.find(std::string(prefix) + "_eye_right_1.png");
-        if (left && right) return {left, right};
-    }
-    return {};
-}
 
 // Where a lens or the cover lies across the machine, 0 to 320 from its left edge: the machine is
 // drawn on the design frame of its layer, which the stage scales and shifts with the window.
@@ -78,7 +67,7 @@ bool stillFor(Autoplayer& p, const std::vector<Node*>& nodes) {
 }
 
 Outcome testOneEye(Autoplayer& p) {
-    const std::vector<Node*> face = eyes(p);
+    const std::vector<Node*> face = eyetools::eyes(p);
     Node* cover = p.find("yanjingzhedang.png");
     if (face.size() != 2 || !cover) return Outcome::Failed;
     // The cover sits on one side; the eye on the other side is under test.

@@ -2,16 +2,11 @@
 #include "game/exams/NumberCheckScene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include "engine/action/actions.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/render/texture_cache.h"
 #include "game/app/GameSharedService.h"
-#include "game/support/JWBgLayer.h"
-#include "game/support/JWUtilities.h"
 
 using namespace engine;
 
@@ -20,12 +15,6 @@ namespace {
 constexpr float kCardTime = 0.5f;
 constexpr float kMenuTime = 0.3f;
 constexpr float kButtonGap = 5;
-
-std::string pictureOf(const char* format, int digit) {
-    char name[32];
-    std::snprintf(name, sizeof name, format, digit);
-    return name;
-}
 
 bool contains(const std::vector<int>& list, int n) {
     return std::find(list.begin(), list.end(), n) != list.end();
@@ -74,8 +63,7 @@ void NumberCheckScene::initNumberTip() {
     shownNumbers_.push_back(currentNumber_);
     ++turnCount_;
 
-    RefPtr<Sprite> card = Sprite::create(pictureOf("sm-%d.png", currentNumber_));
-    if (!card) card = Sprite::create();
+    RefPtr<Sprite> card = spriteOrEmpty(numbered("sm-%d.png", currentNumber_));
     card->setAnchorPoint({0.5f, 0});
     card->setPosition(designSize_.width * 0.5f, -designSize_.height);
     playLayer_->addChild(card, -1, kCardTag);
@@ -111,7 +99,7 @@ void NumberCheckScene::initNumberMenu() {
 
     std::vector<RefPtr<MenuItem>> items;
     for (int d : digits) {
-        RefPtr<MenuItemImage> item = MenuItemImage::create(pictureOf("shuzi_%d.png", d), pictureOf("shuzi%d.png", d));
+        RefPtr<MenuItemImage> item = MenuItemImage::create(numbered("shuzi_%d.png", d), numbered("shuzi%d.png", d));
         if (!item) continue;
         item->setTarget(this, &NumberCheckScene::menuItemCallBack);
         item->setTag(kButtonTagBase + d);
@@ -141,13 +129,8 @@ void NumberCheckScene::menuItemCallBack(Node* button) {
         mark->setPosition(s.width * 0.5f, s.height * 0.5f);
         button->addChild(mark);
     }
-    face_->updateFaceStatus();
-    if (right) {
-        ++rightCount_;
-        face_->playSmileAnimation();
-    } else {
-        face_->playAfflictionAnimation();
-    }
+    if (right) ++rightCount_;
+    reactToAnswer(right);
     // One answer per turn.
     if (Menu* menu = numberMenu_.get()) menu->setEnabled(false);
     moveOutHandTip();
@@ -160,10 +143,7 @@ void NumberCheckScene::moveOutHandTip() {
     // A card answered while still rising stops rising, so its arrival cannot open the menu again.
     card->stopAllActions();
     card->runAction(Sequence::create({MoveTo::create(kCardTime, {designSize_.width * 0.5f, -designSize_.height}),
-                                      CallFunc::create(std::function<void(Node*)>(
-                                          [self = WeakPtr<NumberCheckScene>(this)](Node* sender) {
-                                              if (NumberCheckScene* scene = self.get()) scene->removeHandTip(sender);
-                                          }))}));
+                                      callBack(&NumberCheckScene::removeHandTip)}));
 }
 
 void NumberCheckScene::removeHandTip(Node* card) {

@@ -1,9 +1,10 @@
 // The scripted player dressing the patient: a lens colour from the first grid, a pair of glasses
 // from the second, the glasses dragged up from the table onto the eyes, then next.
-#include <array>
+#include <vector>
 #include <string>
 
 #include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/EyeTools.h"
 #include "game/autoplay/Moves.h"
 
 using namespace engine;
@@ -12,7 +13,6 @@ namespace {
 
 using Outcome = Autoplayer::Outcome;
 
-constexpr std::array<const char*, 4> kPrefixes = {"brn_nv", "hr_nv", "yz_boy", "br_boy"};
 constexpr int kLensCellTagBase = 10000, kGlassesCellTagBase = 20000;
 constexpr int kChoices = 20;
 // The grids pop in and out in 0.3 s.
@@ -61,15 +61,10 @@ int choose(Autoplayer& p, const char* tool, int tagBase, int otherTagBase, int w
 
 // The middle between the patient's two eyes, where the glasses' bridge goes.
 bool eyesMiddle(const Autoplayer& p, Vec2& middle) {
-    for (const char* prefix : kPrefixes) {
-        const Node* left = p.find(std::string(prefix) + "_eye_left_1.png");
-        const Node* right = p.find(std::string(prefix) + "_eye_right_1.png");
-        if (left && right) {
-            middle = (Autoplayer::centreOf(left) + Autoplayer::centreOf(right)) * 0.5f;
-            return true;
-        }
-    }
-    return false;
+    const std::vector<Node*> face = eyetools::eyes(p);
+    if (face.size() != 2) return false;
+    middle = (Autoplayer::centreOf(face[0]) + Autoplayer::centreOf(face[1])) * 0.5f;
+    return true;
 }
 
 Outcome dress(Autoplayer& p) {

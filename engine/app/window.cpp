@@ -19,7 +19,6 @@ SDL_Surface* loadWindowIcon(const std::string& icon) {
         logWarning("window: no icon: \"%s\" cannot be read", icon.c_str());
         return nullptr;
     }
-    image->unpremultiply();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image->width, image->height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         logWarning("window: no icon from \"%s\": %s", icon.c_str(), SDL_GetError());

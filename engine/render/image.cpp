@@ -65,14 +65,20 @@ std::optional<Image> Image::decodePNG(std::span<const uint8_t> bytes, const std:
     return img;
 }
 
-std::optional<Image> Image::loadPNG(const std::string& path, int maxSide) {
-    std::string fault;
+std::optional<Image> Image::loadPNG(const std::string& path, std::string& fault, int maxSide) {
     const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, fault);
     if (!bytes) {
-        logWarning("image %s", fault.c_str());
+        fault = "image " + fault;
         return std::nullopt;
     }
-    return decodePNG(*bytes, path, maxSide);
+    return decodePNG(*bytes, path, fault, maxSide);
+}
+
+std::optional<Image> Image::loadPNG(const std::string& path, int maxSide) {
+    std::string fault;
+    std::optional<Image> img = loadPNG(path, fault, maxSide);
+    if (!img) logWarning("%s", fault.c_str());
+    return img;
 }
 
 std::vector<uint8_t> Image::encodePNG(bool withAlpha, std::string& fault) const {

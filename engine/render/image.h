@@ -32,6 +32,8 @@ struct Image {
     static std::optional<Image> decodePNG(std::span<const uint8_t> bytes, const std::string& name, std::string& fault,
                                           int maxSide = kMaxSide);
     static std::optional<Image> loadPNG(const std::string& path, int maxSide = kMaxSide);
+    // The same without logging (safe on any thread), the failure's line in `fault`.
+    static std::optional<Image> loadPNG(const std::string& path, std::string& fault, int maxSide = kMaxSide);
     // With alpha RGBA (straight alpha); without, RGB. Empty with the reason in `fault` on failure;
     // it touches nothing shared, so any thread may encode.
     std::vector<uint8_t> encodePNG(bool withAlpha, std::string& fault) const;

@@ -3,6 +3,7 @@
 #include "engine/render/texture_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <sstream>
@@ -75,12 +76,11 @@ void TextureCache::loadIndex() {
     index_.clear();
     pagePaths_.clear();
     const std::filesystem::path path = folder / kSheetIndexName;
-    // No index: every picture is a loose file.
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
     std::string fault;
     const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, fault);
     if (!bytes) {
+        // No index: every picture is a loose file.
+        if (errno == ENOENT || errno == ENOTDIR) return;
         logWarning("sheet index %s; every picture is read as a loose file", fault.c_str());
         return;
     }

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/app/file_utils.h"
-
 namespace engine {
 
 TextureLoader::~TextureLoader() { stop(); }
@@ -12,13 +10,8 @@ TextureLoader::~TextureLoader() { stop(); }
 TextureLoader::Result TextureLoader::decodeFile(const std::string& path) {
     Result result;
     result.path = path;
-    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMostResourceBytes, result.error);
-    if (!bytes) {
-        result.error = "image " + result.error;
-        return result;
-    }
-    // The quiet decode: the log is not for this thread, the caller writes the line.
-    std::optional<Image> decoded = Image::decodePNG(*bytes, path, result.error);
+    // The quiet load: the log is not for this thread, the caller writes the line.
+    std::optional<Image> decoded = Image::loadPNG(path, result.error);
     if (!decoded) return result;
     Image& image = *decoded;
     image.premultiply();

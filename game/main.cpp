@@ -30,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
-    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]]\n"
+    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]\n"
+    "                             [--resume]]\n"
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
     "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
     "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
@@ -44,6 +45,8 @@ constexpr const char* kUsage =
     "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
     "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
     "  --shots DIR    a screenshot of every screen reached\n"
+    "  --resume       on the title, goes on with the game kept from a run cut short (its go-on button);\n"
+    "                 prints \"nothing to resume\" and starts anew when there is none\n"
     "  --version      prints the version and exits\n"
     "  --help, -h     this text\n"
     "An option's value may also follow an equals sign: --window=1280x720.\n";
@@ -105,7 +108,7 @@ bool parse(int argc, char** argv, Options& o) {
             a.resize(eq);
         }
         bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
-                         : a == "--fullscreen" ? &o.fullscreen : nullptr;
+                         : a == "--fullscreen" ? &o.fullscreen : a == "--resume" ? &o.play.resume : nullptr;
         const bool help = a == "--help" || a == "-h";
         const bool version = a == "--version";
         if ((flag || help || version) && attached) return usageError(a + " takes no value");
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
+        app.willTerminate();
         Director::instance().shutdown();
     } else if (options.headless) {
         // Nobody can play a game no one sees: starting it (and so finding its resources) is all

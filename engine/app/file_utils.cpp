@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "engine/core/log.h"
 
@@ -239,6 +240,24 @@ std::optional<std::vector<uint8_t>> readWholeFile(const fs::path& path, size_t m
     }
     data.resize(got);
     return data;
+}
+
+std::string setFileAside(const fs::path& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path aside = path;
+    aside += std::string(".corrupt-") + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) && n < 100; ++n) {
+        aside = path;
+        aside += std::string(".corrupt-") + stamp + "-" + std::to_string(n);
+    }
+    fs::rename(path, aside, ec);
+    if (ec) return "left in place (cannot move it aside: " + ec.message() + ")";
+    return "kept as " + aside.string();
 }
 
 fs::path atomicWriteTempPath(const fs::path& path) {

@@ -92,6 +92,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 // (empty when there is nothing to say; a saved file whose folder could not be synced returns
 // true with a fault).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string& fault);
+// Renames a damaged file out of the way, to "<path>.corrupt-<UTC time>", so that it is neither
+// lost nor read again. Says where it went, or why it stayed, for the log line about it.
+std::string setFileAside(const std::filesystem::path& path);
 // The temporary file writeFileAtomically uses for path; a leftover one is never read.
 std::filesystem::path atomicWriteTempPath(const std::filesystem::path& path);
 

@@ -20,7 +20,10 @@ void TRSharers::shareByEmailWithFile(const std::string& path) { PlatformBridge::
 
 namespace {
 constexpr const char* kCounterKey = "CAKE_PICTURE";
+std::function<void()> pictureSaved;
 }  // namespace
+
+void TRSharers::setPictureSavedListener(std::function<void()> listener) { pictureSaved = std::move(listener); }
 
 int TRSharers::pictureNumber() {
     const int stored = engine::UserDefaults::instance().integerForKey(kCounterKey, 0);
@@ -42,6 +45,7 @@ void TRSharers::pictureDidSave(int result) {
     // At most kMaxPictureNumber + 1, which the next read takes for out of range: no overflow.
     defaults.setIntegerForKey(kCounterKey, pictureNumber() + 1);
     if (!defaults.flush()) engine::logError("the picture counter could not be written; it stays raised until the next save");
+    if (pictureSaved) pictureSaved();
 }
 
 void TRSharers::pictureDidSaveFromAnyThread(int result) {

@@ -2,6 +2,7 @@
 // that it is busy.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TRSpread {
@@ -22,6 +23,8 @@ public:
     // The platform's answer to saveToAlbumWithFile, on the game thread: a result other than 0
     // raises the "CAKE_PICTURE" counter and writes the user defaults.
     static void pictureDidSave(int result);
+    // Told on the game thread after each picture the platform reports saved (empty: nobody).
+    static void setPictureSavedListener(std::function<void()> listener);
     // The number the next album picture is named after: the "CAKE_PICTURE" counter (0 when
     // absent). A counter outside 0..kMaxPictureNumber (a hand-edited settings file) restarts
     // from the first free name: the smallest n whose "<n>.png" is not in the writable folder

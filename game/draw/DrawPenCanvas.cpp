@@ -238,13 +238,15 @@ void DrawPenCanvas::drawLine(Vec2 from, Vec2 to, Sprite* sprite, int step, bool 
 void DrawPenCanvas::endStroke() {
     strokeTouchId_ = kNoTouch;
     lastPoint_ = Vec2{0, 0};
-    if (!auxRenderTexture_->isVisible()) return;
-    renderTexture_->begin();
-    auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
-    renderTexture_->end();
-    auxRenderTexture_->clear({0, 0, 0, 0});
-    auxRenderTexture_->setVisible(false);
-    lastTarget_ = auxRenderTexture_;
+    if (auxRenderTexture_->isVisible()) {
+        renderTexture_->begin();
+        auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
+        renderTexture_->end();
+        auxRenderTexture_->clear({0, 0, 0, 0});
+        auxRenderTexture_->setVisible(false);
+        lastTarget_ = auxRenderTexture_;
+    }
+    if (strokeEnded_) strokeEnded_();
 }
 
 // Touches -------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "engine/input/touch_dispatcher.h"
 #include "engine/scene/render_texture.h"
@@ -47,6 +48,9 @@ public:
     void touchesMoved(const std::vector<engine::Touch*>& touches) override;
     void touchesEnded(const std::vector<engine::Touch*>& touches) override;
     void touchesCancelled(const std::vector<engine::Touch*>& touches) override;
+
+    // Told after each stroke has gone into the picture (the board keeps the drawing then).
+    void setStrokeEndedCallback(std::function<void()> callback) { strokeEnded_ = std::move(callback); }
 
     engine::Sprite* getBrushSprite1() const { return brushSprite1_.get(); }
     void setBrushSprite1(engine::Sprite* sprite) { brushSprite1_ = sprite; }
@@ -98,6 +102,7 @@ private:
     engine::RenderTexture* lastTarget_ = nullptr;
     engine::Vec2 lastPoint_;
     int strokeTouchId_ = kNoTouch;
+    std::function<void()> strokeEnded_;
 };
 
 }  // namespace LiradoDraw

@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
+#include "game/app/GameProgress.h"
 #include "game/bridge/TRBridge.h"
 #include "game/draw/Brush.h"
 #include "game/draw/DrawMenuParts.h"
@@ -90,6 +91,9 @@ bool DrawScene::init() {
     }
     addChild(canvas, 2);
     drawPenCanvas_ = canvas.get();
+    canvas->setStrokeEndedCallback([self = WeakPtr<DrawScene>(this)] {
+        if (DrawScene* board = self.get()) board->didEndStroke();
+    });
     loadBursh();
 
     TRLoadingIndicator::hideLoadingIndicator();
@@ -109,9 +113,43 @@ void DrawScene::registerWithTouchDispatcher() {
     if (drawPenCanvas_) touchDispatcher().addStandard(drawPenCanvas_, 0, drawPenCanvas_);
 }
 
+void DrawScene::onEnter() {
+    Layer::onEnter();
+    // The app paused or quitting keeps the strokes not kept yet.
+    GameProgress::setDrawingKeeper([self = WeakPtr<DrawScene>(this)] {
+        DrawScene* board = self.get();
+        if (board && board->drawingChanged_) board->keepDrawing();
+    });
+}
+
 void DrawScene::onExit() {
     if (drawPenCanvas_) touchDispatcher().remove(static_cast<StandardTouchHandler*>(drawPenCanvas_));
+    GameProgress::setDrawingKeeper(nullptr);
     Layer::onExit();
+}
+
+void DrawScene::didEndStroke() {
+    drawingChanged_ = true;
+    if (isScheduled(&DrawScene::keepDrawingIntervalDidEnd)) return;
+    keepDrawing();
+}
+
+void DrawScene::keepDrawingIntervalDidEnd(float) {
+    // Nothing drawn in the whole interval: the next stroke is kept at once.
+    if (!drawingChanged_) {
+        unschedule(&DrawScene::keepDrawingIntervalDidEnd);
+        return;
+    }
+    keepDrawing();
+}
+
+void DrawScene::keepDrawing() {
+    drawingChanged_ = false;
+    if (!drawPenCanvas_ || !drawPenCanvas_->getRenderTexture()) return;
+    // Read here, on the GL thread; encoded and written on the saver's worker.
+    GameProgress::keepDrawing(drawPenCanvas_->getRenderTexture()->readPixels());
+    // Repeats until an interval passes with nothing to keep.
+    if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd)) schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
 }
 
 void DrawScene::loadBackground() {
@@ -214,6 +252,7 @@ void DrawScene::saveCanvas() {
 }
 
 void DrawScene::leave() {
+    if (drawingChanged_) keepDrawing();
     saveCanvas();
     if (drawDelegate_) drawDelegate_->didDoodleFinish(backgroundNode_.get(), doodleCoverNode_.get());
     Director::instance().popScene();

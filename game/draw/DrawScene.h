@@ -20,6 +20,9 @@ class DrawScene : public engine::Layer {
 public:
     static constexpr float kEraserScale = 3.0f;
     static constexpr int kPopLayerZOrder = 9999;
+    // The drawing is kept (written beside the game's progress) at most this often while the
+    // child draws, and the last stroke at most this long after it ended.
+    static constexpr float kKeepDrawingInterval = 1.0f;
 
     static float topBarHeight() { return 57 * TRConstant::s_scale; }
 
@@ -53,6 +56,7 @@ public:
     void keyBackClicked() override;
     // The canvas takes the touches, not the board.
     void registerWithTouchDispatcher() override;
+    void onEnter() override;
     void onExit() override;
 
     DrawTopBar* getDrawTopBar() const { return drawTopBar_; }
@@ -82,6 +86,10 @@ private:
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
     void leave();
+    // A stroke went into the picture: kept now, or when the interval since the last keep is up.
+    void didEndStroke();
+    void keepDrawingIntervalDidEnd(float);
+    void keepDrawing();
 
     DrawTopBar* drawTopBar_ = nullptr;
     DrawSceneDelegate* drawDelegate_ = nullptr;
@@ -95,6 +103,8 @@ private:
     // Children of the board, which owns them.
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
+    // Strokes not kept yet.
+    bool drawingChanged_ = false;
 };
 
 }  // namespace LiradoDraw

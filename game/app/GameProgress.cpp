@@ -56,13 +56,10 @@ const T* valueOf(const Values& values, const char* key) {
 
 // The last record written or gone on with; none once forgotten.
 std::optional<GameProgress::Record> kept;
-// The last keep() could not write the file.
-bool unwritten = false;
 std::function<void()> drawingKeeper;
 
 bool write(const GameProgress::Record& record) {
-    unwritten = !writeFileAtomically(GameProgress::file(), GameProgress::textOf(record));
-    return !unwritten;
+    return writeFileAtomically(GameProgress::file(), GameProgress::textOf(record));
 }
 
 // A game in progress is one with a patient and a screen to go on to.
@@ -150,7 +147,7 @@ bool GameProgress::keep() {
 
 void GameProgress::keepNow() {
     if (drawingKeeper) drawingKeeper();
-    if (kept && unwritten) write(*kept);
+    if (kept) write(*kept);
     ImageSaver::instance().finish();
 }
 
@@ -178,7 +175,6 @@ void GameProgress::forget() {
     // A drawing still being written would otherwise land after the removal.
     ImageSaver::instance().finish();
     kept.reset();
-    unwritten = false;
     std::error_code ec;
     for (const fs::path& path : {file(), drawingFile()}) {
         if (fs::remove(path, ec) || !ec) continue;
@@ -200,7 +196,6 @@ RefPtr<Scene> GameProgress::resume() {
         return nullptr;
     }
     kept = record;
-    unwritten = false;
     if (next != GameScreen::Display) return scene;
     for (const RefPtr<Node>& child : scene->children()) {
         auto* result = dynamic_cast<DisplayScene*>(child.get());

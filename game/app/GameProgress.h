@@ -42,10 +42,10 @@ public:
     static std::optional<Record> parse(std::string_view text, std::string& fault);
 
     // A notebook page closed: the shared state is written as the progress. False, with one log
-    // line, when it cannot be (the old progress then stays); a later keepNow tries again.
+    // line, when it cannot be (the old progress then stays); keepNow tries again.
     static bool keep();
-    // The app is paused or quits: the drawing on the open board and a progress not yet written
-    // are written now, and both waited for.
+    // The app is paused or quits: the progress kept last and the drawing on the open board are
+    // written again now, and waited for.
     static void keepNow();
     // The kept record, or nullopt. A damaged, foreign or newer game's file is set aside with one
     // log line naming it, and the game starts anew.

@@ -246,7 +246,7 @@ void DrawPenCanvas::endStroke() {
         auxRenderTexture_->setVisible(false);
         lastTarget_ = auxRenderTexture_;
     }
-    if (strokeEnded_) strokeEnded_();
+    if (stepEnded_) stepEnded_();
 }
 
 // Touches -------------------------------------------------------------------------------------

@@ -49,8 +49,9 @@ public:
     void touchesEnded(const std::vector<engine::Touch*>& touches) override;
     void touchesCancelled(const std::vector<engine::Touch*>& touches) override;
 
-    // Told after each stroke has gone into the picture (the board keeps the drawing then).
-    void setStrokeEndedCallback(std::function<void()> callback) { strokeEnded_ = std::move(callback); }
+    // Told each time a step ends: a stroke has gone into the picture (the board keeps the
+    // drawing then).
+    void setStepEndedCallback(std::function<void()> callback) { stepEnded_ = std::move(callback); }
 
     engine::Sprite* getBrushSprite1() const { return brushSprite1_.get(); }
     void setBrushSprite1(engine::Sprite* sprite) { brushSprite1_ = sprite; }
@@ -102,7 +103,7 @@ private:
     engine::RenderTexture* lastTarget_ = nullptr;
     engine::Vec2 lastPoint_;
     int strokeTouchId_ = kNoTouch;
-    std::function<void()> strokeEnded_;
+    std::function<void()> stepEnded_;
 };
 
 }  // namespace LiradoDraw

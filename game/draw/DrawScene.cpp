@@ -91,7 +91,7 @@ bool DrawScene::init() {
     }
     addChild(canvas, 2);
     drawPenCanvas_ = canvas.get();
-    canvas->setStrokeEndedCallback([self = WeakPtr<DrawScene>(this)] {
+    canvas->setStepEndedCallback([self = WeakPtr<DrawScene>(this)] {
         if (DrawScene* board = self.get()) board->didEndStroke();
     });
     loadBursh();

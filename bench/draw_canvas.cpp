@@ -305,14 +305,16 @@ int main(int argc, char** argv) {
         readAlone.push_back(alone);
         encode.push_back(encoded);
     }
-    std::printf("\nkeeping the drawing (%dx%d pixels), median of %d rounds\n", canvas->getRenderTexture()->readPixels().width,
+    std::printf("\nkeeping the drawing (%dx%d pixels), median of %d rounds\n",
+                canvas->getRenderTexture()->readPixels().width,
                 canvas->getRenderTexture()->readPixels().height, rounds);
     std::printf("| step | median ms | max ms |\n|---|--:|--:|\n");
-    std::printf("| read back right after a 500-dab pencil stroke (GL thread) | %.2f | %.2f |\n", percentile(afterStroke, 0.5),
-                percentile(afterStroke, 1.0));
-    std::printf("| read back again, the rasteriser idle (GL thread) | %.2f | %.2f |\n", percentile(readAlone, 0.5),
-                percentile(readAlone, 1.0));
-    std::printf("| PNG encoding (the saver's worker) | %.2f | %.2f |\n", percentile(encode, 0.5), percentile(encode, 1.0));
+    std::printf("| read back right after a 500-dab pencil stroke (GL thread) | %.2f | %.2f |\n",
+                percentile(afterStroke, 0.5), percentile(afterStroke, 1.0));
+    std::printf("| read back again, the rasteriser idle (GL thread) | %.2f | %.2f |\n",
+                percentile(readAlone, 0.5), percentile(readAlone, 1.0));
+    std::printf("| PNG encoding (the saver's worker) | %.2f | %.2f |\n", percentile(encode, 0.5),
+                percentile(encode, 1.0));
 
     touchDispatcher().remove(canvas.get());
     canvas.reset();

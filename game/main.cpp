@@ -107,8 +107,11 @@ bool parse(int argc, char** argv, Options& o) {
             attached = a.substr(eq + 1);
             a.resize(eq);
         }
-        bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
-                         : a == "--fullscreen" ? &o.fullscreen : a == "--resume" ? &o.play.resume : nullptr;
+        bool* const flag = a == "--headless"     ? &o.headless
+                           : a == "--autoplay"   ? &o.autoplay
+                           : a == "--fullscreen" ? &o.fullscreen
+                           : a == "--resume"     ? &o.play.resume
+                                                 : nullptr;
         const bool help = a == "--help" || a == "-h";
         const bool version = a == "--version";
         if ((flag || help || version) && attached) return usageError(a + " takes no value");

@@ -131,7 +131,8 @@ ParseResult parse(std::string_view text, UserDefaults::Format format) {
         text.remove_prefix(newline + 1);
         if (ended) return faultAt(lineNo, "text after the end line");
         if (lineNo == 1) {
-            if (std::string fault = headerFault(line, format); !fault.empty()) return faultAt(lineNo, fault.c_str());
+            if (std::string fault = headerFault(line, format); !fault.empty())
+                return faultAt(lineNo, fault.c_str());
             continue;
         }
         if (line == kEnd) {
@@ -223,7 +224,8 @@ void UserDefaults::load() {
                    setFileAside(file_).c_str());
         return;
     }
-    ParseResult parsed = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), kDefaultsFormat);
+    ParseResult parsed =
+        parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), kDefaultsFormat);
     if (!parsed.fault.empty()) {
         logWarning("settings file %s is corrupt (%s); %s; using defaults", file_.c_str(),
                    parsed.fault.c_str(), setFileAside(file_).c_str());

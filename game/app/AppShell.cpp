@@ -44,4 +44,6 @@ void AppShell::willEnterForeground() {
     AudioEngine::instance().resumeMusic();
 }
 
-void AppShell::willTerminate() { GameProgress::keepNow(); }
+void AppShell::willTerminate() {
+    GameProgress::keepNow();
+}

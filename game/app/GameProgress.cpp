@@ -10,7 +10,6 @@
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/image_saver.h"
-#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/app/ScreenTable.h"
 #include "game/exams/OranamentEyeScene.h"
@@ -29,24 +28,29 @@ constexpr int kGlassesCount = 20, kLensCount = 20;
 // Glasses are left somewhere on the 320 x 480 design frame; a little beyond its edge at most.
 constexpr float kFarthestGlasses = 1000;
 
-// The integer fields of a record, by key, with what they may hold.
+// The integer fields of a record, by key, with what they may hold: a number from `lowest` to
+// `highest`, or for a grade 0 to 3 or "not played".
 struct IntField {
     const char* key;
     int GameProgress::Record::*field;
     int lowest, highest;
+    bool grade;
 };
 using R = GameProgress::Record;
+// clang-format off
 constexpr IntField kIntFields[] = {
-    {"patient", &R::patientId, 1, 4},
-    {"step", &R::stepIndex, 1, 9},
-    {"myopia", &R::myopiaCheckResult, GameSharedService::kNotPlayed, 3},
-    {"number", &R::numberCheckResult, GameSharedService::kNotPlayed, 3},
-    {"fruit", &R::fruitCheckResult, GameSharedService::kNotPlayed, 3},
-    {"instrument", &R::instrumentCheckResult, GameSharedService::kNotPlayed, 3},
+    {"patient", &R::patientId, 1, 4, false},
+    {"step", &R::stepIndex, 1, 9, false},
+    {"myopia", &R::myopiaCheckResult, 0, 3, true},
+    {"number", &R::numberCheckResult, 0, 3, true},
+    {"fruit", &R::fruitCheckResult, 0, 3, true},
+    {"instrument", &R::instrumentCheckResult, 0, 3, true},
 };
+// clang-format on
 
-// A grade is one a check writes (0 to 3) or "not played".
-bool isGrade(int value) { return value == GameSharedService::kNotPlayed || (value >= 0 && value <= 3); }
+bool holds(const IntField& f, int value) {
+    return (value >= f.lowest && value <= f.highest) || (f.grade && value == GameSharedService::kNotPlayed);
+}
 
 template <class T>
 const T* valueOf(const Values& values, const char* key) {
@@ -64,17 +68,22 @@ bool write(const GameProgress::Record& record) {
 
 // A game in progress is one with a patient and a screen to go on to.
 bool inProgress(const GameSharedService& game) {
-    return game.patientId >= 1 && game.patientId <= 4 && GameSharedService::nextScreen(game.stepIndex, game.patientId) != GameScreen::None;
+    return game.patientId >= 1 && game.patientId <= 4 &&
+           GameSharedService::nextScreen(game.stepIndex, game.patientId) != GameScreen::None;
 }
 
 }  // namespace
 
-fs::path GameProgress::file() { return FileUtils::instance().writableFolder() / kFileName; }
-fs::path GameProgress::drawingFile() { return FileUtils::instance().writableFolder() / kDrawingFileName; }
+fs::path GameProgress::file() {
+    return FileUtils::instance().writableFolder() / kFileName;
+}
+fs::path GameProgress::drawingFile() {
+    return FileUtils::instance().writableFolder() / kDrawingFileName;
+}
 
 GameProgress::Record GameProgress::of(const GameSharedService& game) {
-    return {game.patientId,         game.stepIndex,         game.myopiaCheckResult,
-            game.numberCheckResult, game.fruitCheckResult,  game.instrumentCheckResult,
+    return {game.patientId,         game.stepIndex,        game.myopiaCheckResult,
+            game.numberCheckResult, game.fruitCheckResult, game.instrumentCheckResult,
             game.dressing};
 }
 
@@ -113,8 +122,9 @@ std::optional<GameProgress::Record> GameProgress::parse(std::string_view text, s
     for (const IntField& f : kIntFields) {
         const int* v = valueOf<int>(*values, f.key);
         if (!v) return refuse(std::string("no whole number \"") + f.key + "\"");
-        if (*v < f.lowest || *v > f.highest || (f.lowest < 0 && !isGrade(*v))) {
-            return refuse(std::string("\"") + f.key + "\" is " + std::to_string(*v) + ", which no game records");
+        if (!holds(f, *v)) {
+            return refuse(std::string("\"") + f.key + "\" is " + std::to_string(*v) +
+                          ", which no game records");
         }
         record.*f.field = *v;
     }
@@ -129,9 +139,11 @@ std::optional<GameProgress::Record> GameProgress::parse(std::string_view text, s
     const bool* worn = valueOf<bool>(*values, "glassesWorn");
     if (!lens || !glasses || !x || !y || !worn) return refuse("the lenses and glasses are not all there");
     if (*lens < 0 || *lens > kLensCount || *glasses < 0 || *glasses > kGlassesCount) {
-        return refuse("lens " + std::to_string(*lens) + " or glasses " + std::to_string(*glasses) + " out of range");
+        return refuse("lens " + std::to_string(*lens) + " or glasses " + std::to_string(*glasses) +
+                      " out of range");
     }
-    if (!std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > kFarthestGlasses || std::fabs(*y) > kFarthestGlasses) {
+    if (!std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > kFarthestGlasses ||
+        std::fabs(*y) > kFarthestGlasses) {
         return refuse("the glasses lie far off the picture");
     }
     record.dressing = {*lens, *glasses, {*x, *y}, *worn};
@@ -157,8 +169,8 @@ std::optional<GameProgress::Record> GameProgress::load() {
     const auto bytes = readWholeFile(path, kMostFileBytes, fault);
     if (!bytes) {
         if (errno == ENOENT) return std::nullopt;
-        logWarning("progress file %s cannot be read (%s); %s; the game starts anew", path.c_str(), std::strerror(errno),
-                   setFileAside(path).c_str());
+        logWarning("progress file %s cannot be read (%s); %s; the game starts anew", path.c_str(),
+                   std::strerror(errno), setFileAside(path).c_str());
         return std::nullopt;
     }
     std::optional<Record> record =
@@ -213,7 +225,9 @@ void GameProgress::keepDrawing(Image picture) {
     });
 }
 
-void GameProgress::setDrawingKeeper(std::function<void()> keepDrawingNow) { drawingKeeper = std::move(keepDrawingNow); }
+void GameProgress::setDrawingKeeper(std::function<void()> keepDrawingNow) {
+    drawingKeeper = std::move(keepDrawingNow);
+}
 
 RefPtr<Sprite> GameProgress::loadDrawing() {
     const fs::path path = drawingFile();
@@ -222,8 +236,8 @@ RefPtr<Sprite> GameProgress::loadDrawing() {
     std::string fault;
     const std::optional<Image> picture = Image::loadPNG(path.string(), fault);
     if (!picture) {
-        logWarning("progress: the drawing %s cannot be read (%s); %s; the result shows without it", path.c_str(),
-                   fault.c_str(), setFileAside(path).c_str());
+        logWarning("progress: the drawing %s cannot be read (%s); %s; the result shows without it",
+                   path.c_str(), fault.c_str(), setFileAside(path).c_str());
         return nullptr;
     }
     // Drawn at the render textures' density, so its pixels come back as the same points.

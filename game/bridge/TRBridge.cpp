@@ -23,7 +23,9 @@ constexpr const char* kCounterKey = "CAKE_PICTURE";
 std::function<void()> pictureSaved;
 }  // namespace
 
-void TRSharers::setPictureSavedListener(std::function<void()> listener) { pictureSaved = std::move(listener); }
+void TRSharers::setPictureSavedListener(std::function<void()> listener) {
+    pictureSaved = std::move(listener);
+}
 
 int TRSharers::pictureNumber() {
     const int stored = engine::UserDefaults::instance().integerForKey(kCounterKey, 0);

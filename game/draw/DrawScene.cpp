@@ -149,7 +149,8 @@ void DrawScene::keepDrawing() {
     // Read here, on the GL thread; encoded and written on the saver's worker.
     GameProgress::keepDrawing(drawPenCanvas_->getRenderTexture()->readPixels());
     // Repeats until an interval passes with nothing to keep.
-    if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd)) schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
+    if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))
+        schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
 }
 
 void DrawScene::loadBackground() {

@@ -44,8 +44,12 @@ void showPicture(Sprite* sprite, const std::string& picture) {
     if (RefPtr<Texture> texture = TextureCache::instance().textureForFile(picture)) sprite->setTexture(texture);
 }
 
-std::string lensPicture(int n) { return ExamScene::numbered("meitong%d.png", n); }
-std::string glassesPicture(int n) { return ExamScene::numbered("g_%d.png", n); }
+std::string lensPicture(int n) {
+    return ExamScene::numbered("meitong%d.png", n);
+}
+std::string glassesPicture(int n) {
+    return ExamScene::numbered("g_%d.png", n);
+}
 
 // Both eyeballs take the lens.
 void putLensOn(PatientFace& face, int n) {

@@ -142,7 +142,8 @@ TEST_F(CommandLineTest, ResumeGoesOnWithTheGameARunCutShortLeft) {
     EXPECT_TRUE(fs::exists(progress));
     const Exit on = eyeclinic({"--autoplay", "--resume"});
     EXPECT_EQ(on.status, 0) << on.out << on.err;
-    EXPECT_NE(on.out.find("reached PN_GameStart\nreached InstrumentCheckScene\n"), std::string::npos) << on.out;
+    EXPECT_NE(on.out.find("reached PN_GameStart\nreached InstrumentCheckScene\n"), std::string::npos)
+        << on.out;
     EXPECT_NE(on.out.find("finished\n"), std::string::npos) << on.out;
     EXPECT_EQ(on.out.find("nothing to resume"), std::string::npos) << on.out;
     EXPECT_FALSE(fs::exists(progress)) << "a finished game is not kept";
@@ -154,10 +155,13 @@ TEST_F(CommandLineTest, ResumeGoesOnWithTheGameARunCutShortLeft) {
     const std::optional<engine::Image> strokes = engine::Image::loadPNG(drawing.string());
     ASSERT_TRUE(strokes) << "the drawing is kept";
     const fs::path shots = home / "shots";
-    const Exit back = eyeclinic({"--autoplay", "--resume", "--stop-at", "DisplayScene", "--shots", shots.string()});
+    const Exit back =
+        eyeclinic({"--autoplay", "--resume", "--stop-at", "DisplayScene", "--shots", shots.string()});
     EXPECT_EQ(back.status, 0) << back.out << back.err;
-    EXPECT_NE(back.out.find("reached PN_GameStart\nreached DisplayScene\nfinished\n"), std::string::npos) << back.out;
-    const std::optional<engine::Image> shot = engine::Image::loadPNG((shots / "01-DisplayScene.png").string());
+    EXPECT_NE(back.out.find("reached PN_GameStart\nreached DisplayScene\nfinished\n"), std::string::npos)
+        << back.out;
+    const std::optional<engine::Image> shot =
+        engine::Image::loadPNG((shots / "01-DisplayScene.png").string());
     ASSERT_TRUE(shot);
     // The drawing area is centred on the picture, which fills the 2:3 window: each opaque pixel
     // of the drawing shows on the result (but where a twinkling star lies over it).
@@ -234,8 +238,9 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
 TEST_F(CommandLineTest, TheHelpDescribesEveryOption) {
     const Exit help = eyeclinic({"--help"});
     ASSERT_EQ(help.status, 0);
-    for (const std::string option : {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient",
-                                     "--seed", "--wrong", "--stop-at", "--shots", "--resume", "--help"}) {
+    for (const std::string option :
+         {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient", "--seed", "--wrong",
+          "--stop-at", "--shots", "--resume", "--help"}) {
         const size_t line = help.out.find("\n  " + option);
         ASSERT_NE(line, std::string::npos) << option << " has no line";
         EXPECT_NE(std::string(" ,").find(help.out[line + 3 + option.size()]), std::string::npos) << option;

@@ -4,8 +4,8 @@
 // the last one it reported done, and every picture already in the album intact; and once that
 // start has saved, no hidden copy a kill cut short is left. The same for the game's progress and
 // its drawing: the next start goes on at a step the child finished, or starts anew.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,7 +110,8 @@ GameProgress::Record nthProgress(int n) {
         for (int x = 0; x < kWidth; ++x) drawing.setPixel(x, n % kHeight, {uint8_t(n), 40, 200, 255});
         std::string fault;
         const std::vector<uint8_t> png = drawing.encodePNG(true, fault);
-        if (!writeFileAtomically(GameProgress::drawingFile(), {reinterpret_cast<const char*>(png.data()), png.size()}, fault))
+        if (!writeFileAtomically(GameProgress::drawingFile(),
+                                 {reinterpret_cast<const char*>(png.data()), png.size()}, fault))
             _exit(6);
     }
 }
@@ -130,18 +131,21 @@ std::string goOnWithTheProgram(const fs::path& xdg, const std::string& screen) {
         setenv("EYECLINIC_RES", EYECLINIC_TEST_RES, 1);
         setenv("XDG_DATA_HOME", xdg.c_str(), 1);
         alarm(120);
-        execl(EYECLINIC_PROGRAM, EYECLINIC_PROGRAM, "--autoplay", "--resume", "--stop-at", screen.c_str(), nullptr);
+        execl(EYECLINIC_PROGRAM, EYECLINIC_PROGRAM, "--autoplay", "--resume", "--stop-at", screen.c_str(),
+              nullptr);
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     return readAll(out);
 }
 
 }  // namespace
 
 TEST(KillTest, ProgressSurvivesAKillAtAnyMoment) {
-    const fs::path root = fs::path(testing::TempDir()) / ("eyeclinic-kill-progress-" + std::to_string(getpid()));
+    const fs::path root =
+        fs::path(testing::TempDir()) / ("eyeclinic-kill-progress-" + std::to_string(getpid()));
     fs::remove_all(root);
     const fs::path xdg = root / "data", data = xdg / "eyeclinic";
     fs::create_directories(data);
@@ -170,7 +174,8 @@ TEST(KillTest, ProgressSurvivesAKillAtAnyMoment) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with exit code " << WEXITSTATUS(status);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "the child stopped by itself with exit code " << WEXITSTATUS(status);
         int last = -1, n = 0;
         while (read(fds[0], &n, sizeof n) == sizeof n) last = n;
         close(fds[0]);
@@ -184,7 +189,8 @@ TEST(KillTest, ProgressSurvivesAKillAtAnyMoment) {
             continue;
         }
         const int said = std::max(last, next - 1);
-        const bool isSaid = said >= 0 && GameProgress::textOf(*found) == GameProgress::textOf(nthProgress(said));
+        const bool isSaid =
+            said >= 0 && GameProgress::textOf(*found) == GameProgress::textOf(nthProgress(said));
         const bool isAfter = GameProgress::textOf(*found) == GameProgress::textOf(nthProgress(said + 1));
         EXPECT_TRUE(isSaid || isAfter) << GameProgress::textOf(*found);
         EXPECT_NE(GameSharedService::nextScreen(found->stepIndex, found->patientId), GameScreen::None);
@@ -203,16 +209,19 @@ TEST(KillTest, ProgressSurvivesAKillAtAnyMoment) {
         // Now and then the game itself starts on what the kill left: from the title straight to
         // the screen after the step kept.
         if (round % 6 != 5) continue;
-        const std::string screen = ScreenTable::nameOf(GameSharedService::nextScreen(found->stepIndex, found->patientId));
+        const std::string screen =
+            ScreenTable::nameOf(GameSharedService::nextScreen(found->stepIndex, found->patientId));
         const std::string printed = goOnWithTheProgram(xdg, screen);
         EXPECT_NE(printed.find("reached PN_GameStart\nreached " + screen + "\nfinished\n"), std::string::npos)
-            << "the game did not go on to " << screen << ":\n" << printed;
+            << "the game did not go on to " << screen << ":\n"
+            << printed;
     }
     setLogSink(previous);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
-    std::printf("%d kills: %d records kept in all, %d starts found none yet, %d kills cut a progress write short, "
-                "%d a drawing's\n",
-                kRounds, next, startedAnew, killedMidProgress, killedMidDrawing);
+    std::printf(
+        "%d kills: %d records kept in all, %d starts found none yet, %d kills cut a progress write short, "
+        "%d a drawing's\n",
+        kRounds, next, startedAnew, killedMidProgress, killedMidDrawing);
     fs::remove_all(root);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_fixture.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/image_saver.h"
@@ -22,7 +23,6 @@
 #include "game/screens/DisplayScene.h"
 #include "game/screens/PN_GameStart.h"
 #include "game/screens/PN_SelectBaby.h"
-#include "draw_fixture.h"
 #include "game_fixture.h"
 
 using namespace engine;
@@ -148,7 +148,8 @@ protected:
     std::vector<fs::path> setAside() const {
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(writable)) {
-            if (e.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(e.path());
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+                found.push_back(e.path());
         }
         return found;
     }
@@ -166,7 +167,8 @@ TEST_F(ResumeTest, AKeptGameReadsBackAndABadFileIsSetAsideWithOneLineNamingIt) {
     const std::optional<Record> back = GameProgress::parse(good, fault);
     ASSERT_TRUE(back) << fault;
     EXPECT_TRUE(sameRecord(*back, kept));
-    EXPECT_EQ(good.substr(0, good.find('\n')), "eyeclinic-progress\t1") << "the file names its format and version";
+    EXPECT_EQ(good.substr(0, good.find('\n')), "eyeclinic-progress\t1")
+        << "the file names its format and version";
 
     const auto replaced = [&](const std::string& from, const std::string& to) {
         std::string text = good;
@@ -247,7 +249,8 @@ TEST_F(ResumeTest, TheTitleOffersTheKeptPatientAndGoesOnAfterTheLastFinishedExam
         ASSERT_TRUE(title && title->goOnItem() && title->goOnFaceItem());
         const std::string face = "select" + std::to_string(c.patient) + ".png";
         EXPECT_GT(countShowing(title->goOnFaceItem(), face), 0) << "the patient's face beside the button";
-        for (const Node* item : {static_cast<const Node*>(title->goOnItem()), static_cast<const Node*>(title->goOnFaceItem())}) {
+        for (const Node* item :
+             {static_cast<const Node*>(title->goOnItem()), static_cast<const Node*>(title->goOnFaceItem())}) {
             const Vec2 a = item->convertToWorldSpace({0, 0});
             const Vec2 b = item->convertToWorldSpace({item->contentSize().width, item->contentSize().height});
             EXPECT_GE(b.x - a.x, 44.f) << "a child's finger needs 44 points";
@@ -361,7 +364,9 @@ TEST_F(ResumeTest, TheBoardKeepsItsDrawingAtMostOnceASecondAndThePauseKeepsTheRe
     frames(1);
     LiradoDraw::DrawScene* board = openBoard();
     ASSERT_TRUE(board);
-    const auto inked = [&](float y) { return keptDrawing().width > 1 && at(keptDrawing(), {160, y}).a == 255; };
+    const auto inked = [&](float y) {
+        return keptDrawing().width > 1 && at(keptDrawing(), {160, y}).a == 255;
+    };
 
     // The first stroke is kept at once; one drawn within the second after it waits its turn.
     strokeAt(100);

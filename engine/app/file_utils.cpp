@@ -282,6 +282,18 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+// A rename or removal is durable only once the folder holding it is synced. False, with errno
+// set, when it could not be.
+bool syncFolderOf(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dirFd >= 0 && ::fsync(dirFd) == 0;
+    const int err = errno;
+    if (dirFd >= 0) ::close(dirFd);
+    errno = err;
+    return synced;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::string_view data) {
@@ -327,14 +339,24 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, std::strin
         return fail("renaming the temporary file", renameErr);
     }
 
-    // The rename is durable only once the folder itself is synced. If that fails the new content
-    // is already in place, so the save still counts; the line says durability is in doubt.
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0 || ::fsync(dirFd) != 0) {
+    // If the folder cannot be synced the new content is already in place, so the save still
+    // counts; the line says durability is in doubt.
+    if (!syncFolderOf(path)) {
         fault = "saved \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
-    if (dirFd >= 0) ::close(dirFd);
+    return true;
+}
+
+bool removeFileDurably(const fs::path& path, std::string& fault) {
+    fault.clear();
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
+        fault = "cannot remove \"" + path.string() + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (!syncFolderOf(path)) {
+        fault = "removed \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
+    }
     return true;
 }
 

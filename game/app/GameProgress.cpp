@@ -187,10 +187,10 @@ void GameProgress::forget() {
     // A drawing still being written would otherwise land after the removal.
     ImageSaver::instance().finish();
     kept.reset();
-    std::error_code ec;
+    std::string fault;
     for (const fs::path& path : {file(), drawingFile()}) {
-        if (fs::remove(path, ec) || !ec) continue;
-        logWarning("progress: %s cannot be removed (%s)", path.c_str(), ec.message().c_str());
+        removeFileDurably(path, fault);
+        if (!fault.empty()) logWarning("progress: %s", fault.c_str());
     }
 }
 

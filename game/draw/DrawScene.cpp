@@ -2,6 +2,8 @@
 // pop layer, the brush made from the settings, and leaving with a snapshot of the drawing.
 #include "game/draw/DrawScene.h"
 
+#include <cmath>
+
 #include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -145,9 +147,21 @@ void DrawScene::keepDrawingIntervalDidEnd(float) {
 
 void DrawScene::keepDrawing() {
     drawingChanged_ = false;
-    if (!drawPenCanvas_ || !drawPenCanvas_->getRenderTexture()) return;
-    // Read here, on the GL thread; encoded and written on the saver's worker.
-    GameProgress::keepDrawing(drawPenCanvas_->getRenderTexture()->readPixels());
+    RenderTexture* painted = drawPenCanvas_ ? drawPenCanvas_->getRenderTexture() : nullptr;
+    if (!painted) return;
+    // Kept as the snapshot the board hands back on leaving, so that a game gone on with shows
+    // it as the result would have; laid out here rather than drawn, which would cost the frame
+    // twice the read. Read on the GL thread; encoded and written on the saver's worker.
+    const SnapshotFrame frame = snapshotFrame();
+    const float density = painted->texture()->density();
+    const Image area = painted->readPixels();
+    Image picture = Image::blank(int(std::lround(frame.size.width * density)),
+                                 int(std::lround(frame.size.height * density)));
+    picture.premultiplied = area.premultiplied;
+    // Rows run down the picture: the area's top row lies this far below the picture's.
+    const int below = picture.height - int(std::lround(frame.canvasOrigin.y * density)) - area.height;
+    picture.paste(area, int(std::lround(frame.canvasOrigin.x * density)), below);
+    GameProgress::keepDrawing(std::move(picture));
     // Repeats until an interval passes with nothing to keep.
     if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))
         schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
@@ -237,16 +251,23 @@ void DrawScene::loadTopbarStampButton() {
     onTap(drawTopBar_->getStampButton(), this, &DrawScene::stampButtonPressedCallback);
 }
 
-void DrawScene::saveCanvas() {
+DrawScene::SnapshotFrame DrawScene::snapshotFrame() const {
     const Size size = contentSize();
-    RefPtr<RenderTexture> snapshot = RenderTexture::create(size.width, size.height);
+    const Size area = drawPenCanvas_ ? drawPenCanvas_->contentSize() : Size{};
+    return {size, {(size.width - area.width) / 2, (size.height - area.height) / 2}};
+}
+
+void DrawScene::saveCanvas() {
+    const SnapshotFrame frame = snapshotFrame();
+    RefPtr<RenderTexture> snapshot = RenderTexture::create(frame.size.width, frame.size.height);
     if (!snapshot || !Renderer::current()) {
         // The earlier drawing is handed back as it came.
         logError("drawing board: no snapshot of the drawing could be made");
         return;
     }
     snapshot->beginWithClear({0, 0, 0, 0});
-    drawPenCanvas_->setPosition(size.width / 2, size.height / 2);
+    const Size area = drawPenCanvas_->contentSize();
+    drawPenCanvas_->setPosition(frame.canvasOrigin + Vec2{area.width / 2, area.height / 2});
     drawPenCanvas_->visit(*Renderer::current(), Affine::identity());
     snapshot->end();
     setDoodleCoverNode(snapshot.get());

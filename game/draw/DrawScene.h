@@ -39,6 +39,13 @@ public:
     void loadTopbarStampButton();
     // The drawing as a render texture the size of the screen, the drawing area centred in it.
     void saveCanvas();
+    // Where that snapshot puts the drawing area: the snapshot's size and the area's lower-left
+    // corner in it, in points.
+    struct SnapshotFrame {
+        engine::Size size;
+        engine::Vec2 canvasOrigin;
+    };
+    SnapshotFrame snapshotFrame() const;
 
     void backButtonPressedCallback(engine::Node* sender);
     void penButtonPressedCallback(engine::Node* sender);

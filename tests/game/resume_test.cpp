@@ -31,6 +31,10 @@ using Record = GameProgress::Record;
 
 namespace {
 
+// The board's drawing area is centred on the screen below its top bar: on a 2:3 screen a point
+// of it lies this much higher on the screen, and on the result.
+const float kUp = LiradoDraw::DrawScene::topBarHeight() / 2;
+
 template <class T>
 T* findIn(Node* n) {
     if (!n) return nullptr;
@@ -317,11 +321,12 @@ TEST_F(ResumeTest, AResultGoneOnWithIsDressedAgainWithItsDrawingAndTheBoardOpens
     const Image canvas = board->getDrawPenCanvas()->getRenderTexture()->readPixels();
     const Color4B ink = at(canvas, {160, 100});
     ASSERT_EQ(ink.a, 255) << "the stroke is on the canvas";
+    // Kept as the board hands its drawing back: the screen's size, the drawing area centred.
     const Image kept = keptDrawing();
-    ASSERT_EQ(kept.width, canvas.width);
-    ASSERT_EQ(kept.height, canvas.height);
-    EXPECT_TRUE(near(at(kept, {160, 100}), ink)) << "the kept drawing is the canvas's";
-    EXPECT_TRUE(near(at(kept, {160, 300}), kClear));
+    ASSERT_EQ(kept.width, 640);
+    ASSERT_EQ(kept.height, 960);
+    EXPECT_TRUE(near(at(kept, {160, 100 + kUp}), ink)) << "the kept drawing is the canvas's";
+    EXPECT_TRUE(near(at(kept, {160, 300 + kUp}), kClear));
     endProcess();
     TextureCache::instance().removeAll();
 
@@ -337,13 +342,11 @@ TEST_F(ResumeTest, AResultGoneOnWithIsDressedAgainWithItsDrawingAndTheBoardOpens
     EXPECT_EQ(game().glassesNode->parent(), result->photoNode());
     EXPECT_EQ(game().glassesNode->position(), (Vec2{160, 300}));
 
-    // The drawing lies on the picture where it was drawn: the board's drawing area is centred
-    // on the picture, 28.5 points above the board's bottom edge on a 2:3 screen.
-    const float up = LiradoDraw::DrawScene::topBarHeight() / 2;
+    // The drawing lies on the picture where it was drawn.
     const Image picture = drawn(result->pictureLayer(), {320, 480});
-    EXPECT_TRUE(near(at(picture, {160, 100 + up}), ink)) << "the stroke is on the result";
+    EXPECT_TRUE(near(at(picture, {160, 100 + kUp}), ink)) << "the stroke is on the result";
     result->coverNode()->setVisible(false);
-    EXPECT_FALSE(near(at(drawn(result->pictureLayer(), {320, 480}), {160, 100 + up}), ink, 20))
+    EXPECT_FALSE(near(at(drawn(result->pictureLayer(), {320, 480}), {160, 100 + kUp}), ink, 20))
         << "without the drawing the picture is another colour there";
     result->coverNode()->setVisible(true);
 
@@ -365,7 +368,8 @@ TEST_F(ResumeTest, TheBoardKeepsItsDrawingAtMostOnceASecondAndThePauseKeepsTheRe
     LiradoDraw::DrawScene* board = openBoard();
     ASSERT_TRUE(board);
     const auto inked = [&](float y) {
-        return keptDrawing().width > 1 && at(keptDrawing(), {160, y}).a == 255;
+        const Image kept = keptDrawing();
+        return kept.width > 1 && at(kept, {160, y + kUp}).a == 255;
     };
 
     // The first stroke is kept at once; one drawn within the second after it waits its turn.

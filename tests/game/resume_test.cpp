@@ -399,3 +399,45 @@ TEST_F(ResumeTest, TheBoardKeepsItsDrawingAtMostOnceASecondAndThePauseKeepsTheRe
     frames(2);
     EXPECT_TRUE(inked(350));
 }
+
+// Whatever the window's shape, the kept drawing is the picture the board hands the result on
+// leaving, pixel for pixel. (The shapes are whole points tall: on a stage of a fractional height
+// the snapshot, drawn on the GPU, resamples the drawing by a fraction of a pixel; the kept one is
+// copied.)
+TEST_F(ResumeTest, TheKeptDrawingIsTheBoardsOwnSnapshotAtEveryWindowShape) {
+    for (const Size window : {Size{320, 480}, Size{320, 569}, Size{320, 693}}) {
+        SCOPED_TRACE(std::to_string(int(window.width)) + "x" + std::to_string(int(window.height)));
+        director().shutdown();
+        TextureCache::instance().removeAll();
+        startDirector(int(window.width), int(window.height));
+        GameProgress::apply(dressedPatientTwo(), game());
+        OranamentEyeScene::dressAgain(game());
+        director().replaceScene(DisplayScene::sceneFromGameState());
+        frames(1);
+        DisplayScene* result = showing<DisplayScene>();
+        LiradoDraw::DrawScene* board = openBoard();
+        ASSERT_TRUE(result && board);
+        strokeAt(40);
+        strokeAt(board->getDrawPenCanvas()->contentSize().height - 40);
+        board->backButtonPressedCallback(nullptr);
+        frames(2);
+        auto* snapshot = dynamic_cast<RenderTexture*>(result->coverNode());
+        ASSERT_TRUE(snapshot) << "the board handed its snapshot back";
+        const Image handed = snapshot->readPixels();
+        // The file holds straight alpha; the snapshot reads back premultiplied.
+        Image kept = keptDrawing();
+        kept.premultiply();
+        ASSERT_EQ(kept.width, handed.width);
+        ASSERT_EQ(kept.height, handed.height);
+        int inked = 0, differ = 0;
+        for (int y = 0; y < kept.height; ++y) {
+            for (int x = 0; x < kept.width; ++x) {
+                const Color4B a = kept.pixel(x, y), b = handed.pixel(x, y);
+                inked += b.a == 255;
+                differ += !near(a, b, 8);
+            }
+        }
+        EXPECT_GT(inked, 1000);
+        EXPECT_EQ(differ, 0);
+    }
+}

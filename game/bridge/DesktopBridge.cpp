@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -90,32 +89,27 @@ std::string envOr(const char* name, std::string fallback = {}) {
     return v && *v ? std::string(v) : std::move(fallback);
 }
 
-fs::path homeFolder() {
-    std::string home = envOr("HOME");
-    if (home.empty()) {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    }
-    return home;
-}
-
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
 }
 
-// The desktop's own answer, asked once: it only changes when the user reconfigures the desktop.
-fs::path xdgPicturesFolder() {
-    static const fs::path folder = [] {
-        const fs::path home = homeFolder();
-        const fs::path asked = trimmed(ChildProcesses::readOutput({"xdg-user-dir", "PICTURES"}));
-        // xdg-user-dir answers the home folder itself when no Pictures folder is configured;
-        // pictures are not dropped loose into home.
-        if (asked.is_absolute() && asked != home && asked != home / "") return asked;
-        const fs::path env = envOr("XDG_PICTURES_DIR");
+// The desktop's Pictures folder. Without any home, the private folder the game's data went to.
+fs::path defaultPicturesFolder() {
+    const fs::path env = envOr("XDG_PICTURES_DIR");
+    const fs::path home = engine::homeFolder();
+    if (home.empty()) {
         if (env.is_absolute()) return env;
-        return home / "Pictures";
-    }();
-    return folder;
+        const fs::path own = engine::privateDataFolder();
+        return own.empty() ? fs::path() : own / "Pictures";
+    }
+    // The desktop's own answer, asked once: it only changes when the user reconfigures the desktop.
+    static const fs::path asked = trimmed(ChildProcesses::readOutput({"xdg-user-dir", "PICTURES"}));
+    // xdg-user-dir answers the home folder itself when no Pictures folder is configured;
+    // pictures are not dropped loose into home.
+    if (asked.is_absolute() && asked != home && asked != home / "") return asked;
+    if (env.is_absolute()) return env;
+    return home / "Pictures";
 }
 
 bool isPng(const std::string& bytes) {
@@ -330,15 +324,23 @@ void DesktopBridge::tell(const std::string& title, const std::string& message) {
 
 fs::path DesktopBridge::picturesFolder() const {
     if (!pictures_.empty()) return pictures_;
-    if (const std::string env = envOr("EYECLINIC_PICTURES_DIR"); !env.empty()) return env;
-    return xdgPicturesFolder();
+    if (const fs::path env = envOr("EYECLINIC_PICTURES_DIR"); env.is_absolute()) return env;
+    return defaultPicturesFolder();
+}
+
+fs::path DesktopBridge::albumFolder() const {
+    if (!album_.empty()) return album_;
+    const fs::path pictures = picturesFolder();
+    return pictures.empty() ? fs::path() : pictures / kAlbumFolderName;
 }
 
 fs::path DesktopBridge::applicationsFolder() const {
     if (!applications_.empty()) return applications_;
     const fs::path data = envOr("XDG_DATA_HOME");
     // The XDG rules ignore a relative value.
-    return (data.is_absolute() ? data : homeFolder() / ".local/share") / "applications";
+    if (data.is_absolute()) return data / "applications";
+    const fs::path home = engine::homeFolder();
+    return home.empty() ? fs::path() : home / ".local/share/applications";
 }
 
 fs::path DesktopBridge::installedLauncher() const {
@@ -422,7 +424,8 @@ fs::path DesktopBridge::copyToAlbum(const fs::path& source) const {
     if (in.bad()) return fail("cannot read it");
     if (!isPng(bytes)) return fail("not a PNG picture");
 
-    const fs::path folder = picturesFolder() / kAlbumFolderName;
+    const fs::path folder = albumFolder();
+    if (!folder.is_absolute()) return fail("no album folder", "there is no home folder to keep one in");
     fs::create_directories(folder, ec);
     if (ec) return fail("no writable album folder", folder.string() + " (" + ec.message() + ")");
 
@@ -460,20 +463,8 @@ fs::path DesktopBridge::copyToAlbum(const fs::path& source) const {
 
 void DesktopBridge::saveToAlbumWithFile(const std::string& path) {
     const fs::path saved = copyToAlbum(path);
-    if (!saved.empty()) {
-        engine::logInfo("picture saved to %s", saved.c_str());
-        removeWritableCopy(path);
-    }
+    if (!saved.empty()) engine::logInfo("picture saved to %s", saved.c_str());
     TRSharers::pictureDidSave(saved.empty() ? 0 : 1);
-}
-
-void DesktopBridge::removeWritableCopy(const fs::path& picture) {
-    // Only the game's own copy: a picture elsewhere was handed over, not made here.
-    std::error_code ec;
-    if (!fs::equivalent(picture.parent_path(), engine::FileUtils::instance().writableFolder(), ec)) return;
-    if (::unlink(picture.c_str()) != 0 && errno != ENOENT)
-        engine::logWarning("the album has the picture, but its copy %s could not be removed: %s", picture.c_str(),
-                           std::strerror(errno));
 }
 
 void DesktopBridge::shareByEmailWithFile(const std::string& path) {
@@ -522,6 +513,10 @@ void DesktopBridge::addToScreen() {
         return;
     }
     const fs::path folder = applicationsFolder();
+    if (folder.empty()) {
+        tell("Eye Clinic", "There is no home folder to keep a launcher in; none was added.");
+        return;
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {

@@ -52,8 +52,6 @@ public:
     void addToScreen() override;
     void openmoxelUrl() override;
     void showExitConfirmDlg() override;
-    // Once the album copy is complete, the picture's copy in the game's writable folder goes; when
-    // the album copy fails it stays.
     void saveToAlbumWithFile(const std::string& path) override;
     void shareByEmailWithFile(const std::string& path) override;
     void showLoadingIndicator() override;
@@ -62,11 +60,15 @@ public:
     void loadChartBoost() override {}
 
     // The folder holding the album folder: the one set here, else $EYECLINIC_PICTURES_DIR, else
-    // the desktop's Pictures folder (xdg-user-dir, $XDG_PICTURES_DIR, ~/Pictures).
+    // the desktop's Pictures folder (xdg-user-dir, $XDG_PICTURES_DIR, ~/Pictures; without any
+    // home, Pictures in the game's private data folder). Empty when there is none.
     void setPicturesFolder(std::filesystem::path folder) { pictures_ = std::move(folder); }
     std::filesystem::path picturesFolder() const;
+    // Where pictures go: the one set here (self-play's own, --album), else <Pictures>/Eye Clinic.
+    void setAlbumFolder(std::filesystem::path folder) { album_ = std::move(folder); }
+    std::filesystem::path albumFolder() const;
     // Where the launcher goes: the one set here, else $XDG_DATA_HOME/applications, else
-    // ~/.local/share/applications.
+    // ~/.local/share/applications; empty without any home.
     void setApplicationsFolder(std::filesystem::path folder) { applications_ = std::move(folder); }
     std::filesystem::path applicationsFolder() const;
     // An installed launcher for this game, in the applications folder above or one of
@@ -80,7 +82,7 @@ public:
     void setMailProgram(std::string program) { mailProgram_ = std::move(program); }
     void setBrowserProgram(std::string program) { browserProgram_ = std::move(program); }
 
-    // Copies the PNG at `source` into <Pictures>/Eye Clinic/ as "<stem>.png", or "<stem>-1.png"
+    // Copies the PNG at `source` into the album folder as "<stem>.png", or "<stem>-1.png"
     // and so on when that name is taken; nothing is ever overwritten. The new file, or empty with
     // one log line naming the file and the fault.
     // Before its first copy the bridge sweeps the album folder (removeStaleCopies).
@@ -102,9 +104,8 @@ public:
     static void tell(const std::string& title, const std::string& message);
 
 private:
-    static void removeWritableCopy(const std::filesystem::path& picture);
-
     std::filesystem::path pictures_;
+    std::filesystem::path album_;
     std::filesystem::path applications_;
     std::filesystem::path executable_;
     std::string mailProgram_ = "xdg-email";

@@ -1,6 +1,10 @@
 // Resource root location, name lookup (density, refusal of ".."), whole-file reads, the writable
 // folder and atomic replacement.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -216,6 +220,88 @@ TEST_F(FileUtilsTest, WritableFolderFollowsXdgThenHome) {
         EXPECT_TRUE(fs::is_directory(folder));
     }
     EXPECT_TRUE(lines.empty());
+}
+
+// A user id that no passwd entry names.
+uid_t uidWithoutPasswdEntry() {
+    uid_t uid = 54321;
+    while (getpwuid(uid)) ++uid;
+    return uid;
+}
+
+// HOME when absolute, else the passwd entry; never a relative folder.
+TEST(HomeFolder, HomeComesFromTheVariableElseThePasswdEntry) {
+    const passwd* me = getpwuid(getuid());
+    ASSERT_TRUE(me && me->pw_dir);
+    const fs::path mine = me->pw_dir;
+    const struct {
+        const char* what;
+        const char* home;
+        uid_t uid;
+        fs::path expected;
+    } cases[] = {
+        {"HOME", "/somewhere/home", getuid(), "/somewhere/home"},
+        {"HOME unset", nullptr, getuid(), mine},
+        {"HOME empty", "", getuid(), mine},
+        {"HOME relative", "relative/home", getuid(), mine},
+        {"no passwd entry either", nullptr, uidWithoutPasswdEntry(), {}},
+        {"no passwd entry, HOME relative", "Pictures", uidWithoutPasswdEntry(), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(homeFolderFor(c.home, c.uid), c.expected) << c.what;
+}
+
+// Without HOME and without a passwd entry the data went to a shared /tmp/.local/share/eyeclinic.
+// Now it goes to a folder of this process's own (0700, owned by the user), the same for every
+// asker, said once. Run in a child that has become a user without a passwd entry.
+TEST_F(FileUtilsTest, WithoutAnyHomeTheDataGoesToAPrivateFolderSaidOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming a user without a passwd entry needs root";
+    const uid_t nobody = uidWithoutPasswdEntry();
+    // The child may pass through the test's folder, no more.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    for (const bool runtimeDir : {true, false}) {
+        SCOPED_TRACE(runtimeDir ? "under XDG_RUNTIME_DIR" : "under the temporary folder");
+        const fs::path parent = dir / (runtimeDir ? "run" : "tmp");
+        fs::create_directories(parent);
+        ASSERT_EQ(chown(parent.c_str(), nobody, nobody), 0);
+        fs::permissions(parent, runtimeDir ? fs::perms::owner_all : fs::perms::all);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const auto report = [&](const std::string& fault) {
+                (void)!write(fds[1], fault.data(), fault.size());
+                _exit(0);
+            };
+            if (setgid(nobody) != 0 || setuid(nobody) != 0) report("cannot become a user without a passwd entry");
+            unsetenv("HOME");
+            unsetenv("XDG_DATA_HOME");
+            if (runtimeDir) setenv("XDG_RUNTIME_DIR", parent.c_str(), 1);
+            else unsetenv("XDG_RUNTIME_DIR");
+            setenv("TMPDIR", parent.c_str(), 1);
+            std::vector<std::string> log;
+            setLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
+            const fs::path first = FileUtils().writableFolder();
+            const fs::path second = FileUtils().writableFolder();
+            struct stat st{};
+            if (first.parent_path() != parent) report("not under " + parent.string() + ": " + first.string());
+            if (second != first) report("a second asker got " + second.string() + ", not " + first.string());
+            if (stat(first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) report("no folder " + first.string());
+            if ((st.st_mode & 0777) != 0700 || st.st_uid != nobody) report("not private: " + first.string());
+            if (log.size() != 1 || log[0].find(first.string()) == std::string::npos)
+                report("not said once: " + std::to_string(log.size()) + " lines");
+            report("");
+        }
+        close(fds[1]);
+        char buf[512];
+        std::string fault;
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) fault.append(buf, size_t(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(fault, "");
+    }
 }
 
 TEST_F(FileUtilsTest, WritableFolderOverrideIsCreatedOnDemand) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -158,41 +159,6 @@ TEST_F(DesktopBridgeTest, SavingTheSamePictureTwiceKeepsBothAndOverwritesNothing
     EXPECT_EQ(pictureCounter(), before + 2);
 }
 
-// The picture the game wrote into its own folder goes once the album has its copy; when the copy
-// fails it stays (nothing saved is lost), and a picture from elsewhere is never touched.
-TEST_F(DesktopBridgeTest, TheGamesOwnCopyGoesOnceTheAlbumHasThePicture) {
-    const fs::path writable = engine::FileUtils::instance().writableFolder();
-    const struct {
-        const char* what;
-        fs::path source;
-        bool albumWritable;
-        bool saved, kept;
-    } cases[] = {
-        {"saved", writable / "5.png", true, true, false},
-        {"the album copy failed", writable / "6.png", false, false, true},
-        {"a picture from elsewhere", dir / "7.png", true, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeFile(c.source, pngBytes(c.what));
-        fs::create_directories(album);
-        if (!c.albumWritable) fs::permissions(album, fs::perms::owner_read | fs::perms::owner_exec);
-        const int before = pictureCounter();
-        {
-            const WithoutDacOverride noRootBypass;
-            bridge.saveToAlbumWithFile(c.source.string());
-        }
-        fs::permissions(album, fs::perms::owner_all);
-        EXPECT_EQ(pictureCounter(), before + (c.saved ? 1 : 0));
-        EXPECT_EQ(fs::exists(album / c.source.filename()), c.saved);
-        if (c.saved) {
-            EXPECT_EQ(readAll(album / c.source.filename()), pngBytes(c.what));
-        }
-        EXPECT_EQ(fs::exists(c.source), c.kept);
-        fs::remove(c.source);
-    }
-}
-
 TEST_F(DesktopBridgeTest, TheEnvironmentCanChooseThePicturesFolder) {
     const fs::path elsewhere = dir / "elsewhere";
     setenv("EYECLINIC_PICTURES_DIR", elsewhere.c_str(), 1);
@@ -200,6 +166,56 @@ TEST_F(DesktopBridgeTest, TheEnvironmentCanChooseThePicturesFolder) {
     EXPECT_EQ(fresh.picturesFolder(), elsewhere);
     EXPECT_EQ(fresh.copyToAlbum(picture("1.png")), elsewhere / DesktopBridge::kAlbumFolderName / "1.png");
     unsetenv("EYECLINIC_PICTURES_DIR");
+}
+
+// Without HOME and a passwd entry the album was a relative "Pictures/Eye Clinic" in whatever
+// folder the game started in. Now it is in the game's private data folder, and no launcher is
+// written anywhere. Run in a child that has become a user without a passwd entry.
+TEST_F(DesktopBridgeTest, WithoutAnyHomePicturesStayInThePrivateDataFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming a user without a passwd entry needs root";
+    uid_t nobody = 54321;
+    while (getpwuid(nobody)) ++nobody;
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    ASSERT_EQ(chown(scratch.c_str(), nobody, nobody), 0);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const auto report = [&](const std::string& fault) {
+            (void)!write(fds[1], fault.data(), fault.size());
+            _exit(0);
+        };
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) report("cannot become a user without a passwd entry");
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_PICTURES_DIR", "EYECLINIC_PICTURES_DIR"})
+            unsetenv(name);
+        setenv("TMPDIR", scratch.c_str(), 1);
+        if (chdir(scratch.c_str()) != 0) report("cannot enter " + scratch.string());
+        const engine::LogSink quiet = engine::setLogSink([](engine::LogLevel, std::string_view) {});
+        DesktopBridge homeless;
+        const fs::path own = engine::privateDataFolder();
+        if (own.empty() || own.parent_path() != scratch) report("no private folder under " + scratch.string());
+        if (homeless.picturesFolder() != own / "Pictures") report("pictures go to " + homeless.picturesFolder().string());
+        if (!homeless.applicationsFolder().empty()) report("a launcher would go to " + homeless.applicationsFolder().string());
+        const fs::path source = scratch / "4.png";
+        writeFile(source, pngBytes("homeless"));
+        const fs::path saved = homeless.copyToAlbum(source);
+        if (saved != own / "Pictures" / DesktopBridge::kAlbumFolderName / "4.png") report("saved to " + saved.string());
+        if (fs::exists(scratch / "Pictures")) report("a relative Pictures folder was made");
+        homeless.addToScreen();
+        report("");
+    }
+    close(fds[1]);
+    char buf[512];
+    std::string fault;
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) fault.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fault, "");
 }
 
 // Each failure: one log line naming the picture, the counter as it was, the album unchanged

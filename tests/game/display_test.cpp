@@ -171,7 +171,8 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
         int answer;  // the platform's reply to this save; -1: none
         const char* file;
     };
-    const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "1.png"}};
+    // A picture the album refused is kept under its name: the next save takes the next one.
+    const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "2.png"}};
     for (const Step& s : steps) {
         press("photo.png");
         saved();
@@ -183,7 +184,8 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
 }
 
 // A hand-edited settings file: a counter outside 0..10^9 restarts from the first free name (one
-// log line), so it never runs past the largest int into negative names and nothing is replaced.
+// log line), so it never runs past the largest int into negative names and nothing is replaced;
+// a counter in range moves on past pictures kept in the game's folder.
 TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
     DisplayScene* d = showResult();
     ASSERT_TRUE(d);
@@ -194,8 +196,8 @@ TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
         std::optional<int> stored;
         int named;
     } cases[] = {
-        {"absent", std::nullopt, 0},
-        {"0", 0, 0},
+        {"absent", std::nullopt, kFirstFree},
+        {"0", 0, kFirstFree},
         {"7", 7, 7},
         {"the largest kept", TRSharers::kMaxPictureNumber, TRSharers::kMaxPictureNumber},
         {"past the largest kept", TRSharers::kMaxPictureNumber + 1, kFirstFree},
@@ -214,14 +216,16 @@ TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
         TRSharers::pictureDidSave(1);
         setLogSink(previous);
         EXPECT_EQ(defaults.integerForKey("CAKE_PICTURE"), c.named + 1);
-        EXPECT_EQ(log.size(), c.named == kFirstFree ? 1u : 0u);
+        const bool outOfRange = c.stored && (*c.stored < 0 || *c.stored > TRSharers::kMaxPictureNumber);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("picture counter") != std::string::npos; }),
+                  outOfRange ? 1 : 0);
     }
 }
 
 TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLoseIt) {
     ASSERT_TRUE(showResult());
-    const auto albumCalls = [&] {
-        return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / "0.png").string());
+    const auto albumCalls = [&](const char* name = "0.png") {
+        return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / name).string());
     };
     press("photo.png");
     // The tap's frame only draws the picture, the next reads it back; the file is written off the
@@ -239,11 +243,13 @@ TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLos
     frames(10);
     EXPECT_EQ(albumCalls(), 1) << "told once";
 
-    // Quitting right after a tap still writes the picture and hands it to the album.
+    // Quitting right after a tap still writes the picture and hands it to the album, under a
+    // name of its own: the first is still waiting for the album's answer.
     press("photo.png");
     director().shutdown();
-    EXPECT_EQ(albumCalls(), 2);
+    EXPECT_EQ(albumCalls("1.png"), 1);
     EXPECT_TRUE(Image::loadPNG((writable / "0.png").string()));
+    EXPECT_TRUE(Image::loadPNG((writable / "1.png").string()));
 }
 
 TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {

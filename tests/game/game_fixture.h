@@ -17,6 +17,7 @@
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
 #include "game/app/GameSharedService.h"
+#include "game/bridge/PictureAlbum.h"
 #include "game/bridge/PlatformBridge.h"
 
 // Whether the node is a sprite showing the picture of that name (loose or on a sheet).
@@ -67,6 +68,8 @@ protected:
         std::filesystem::remove_all(writable);
         std::filesystem::create_directories(writable);
         engine::FileUtils::instance().setWritableFolder(writable);
+        // Saves another test left waiting for an answer are not this test's.
+        PictureAlbum::reset();
         auto b = std::make_unique<RecordingBridge>();
         bridge = b.get();
         PlatformBridge::setCurrent(std::move(b));

@@ -1,0 +1,184 @@
+// The album as every platform shares it, here over the desktop's: a picture kept after a failed
+// save is never overwritten by a later one and goes into the album with the next save that gets
+// through; the game's own copy goes once the album has the picture.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/app/main_thread.h"
+#include "game/bridge/DesktopBridge.h"
+#include "game/bridge/PictureAlbum.h"
+#include "game/bridge/TRBridge.h"
+#include "tests/game/bridge_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string pngBytes(std::string_view body) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(body); }
+
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Root writes into any folder whatever its mode; without CAP_DAC_OVERRIDE a 0555 folder is
+// read-only for this process too (put back afterwards).
+class WithoutDacOverride {
+public:
+    WithoutDacOverride() {
+        if (geteuid() != 0 || syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~WithoutDacOverride() { syscall(SYS_capset, &header_, saved_); }
+    WithoutDacOverride(const WithoutDacOverride&) = delete;
+    WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+class PictureAlbumTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        testDefaults().setIntegerForKey("CAKE_PICTURE", 0);
+        std::string pattern = (fs::path(::testing::TempDir()) / "picture_album_XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        writable = dir / "data";
+        album = dir / "Pictures" / DesktopBridge::kAlbumFolderName;
+        fs::create_directories(writable);
+        fs::create_directories(album);
+        previousWritable = engine::FileUtils::instance().writableFolder();
+        engine::FileUtils::instance().setWritableFolder(writable);
+        auto desktop = std::make_unique<DesktopBridge>();
+        desktop->setPicturesFolder(dir / "Pictures");
+        PlatformBridge::setCurrent(std::move(desktop));
+        PictureAlbum::reset();
+    }
+    void TearDown() override {
+        PlatformBridge::setCurrent(nullptr);
+        PictureAlbum::reset();
+        PictureAlbum::setFailureHandler(nullptr);
+        engine::FileUtils::instance().setWritableFolder(previousWritable);
+        fs::permissions(album, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+
+    // What the result screen does: the picture written under the next name, then handed over.
+    std::string saveGame(const std::string& picture, bool albumWritable) {
+        const fs::path path = writable / (std::to_string(TRSharers::pictureNumber()) + ".png");
+        std::ofstream(path, std::ios::binary) << pngBytes(picture);
+        fs::permissions(album, albumWritable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
+        {
+            const WithoutDacOverride noRootBypass;
+            TRSharers::saveToAlbumWithFile(path.string());
+            // The kept ones follow one a frame.
+            for (int frame = 0; frame < 5; ++frame) engine::drainMainThreadTasks();
+        }
+        return path.filename().string();
+    }
+
+    fs::path dir, writable, album, previousWritable;
+};
+
+// The Pictures folder read-only for games 1 and 2, writable for game 3: game 2 kept its picture
+// under a name of its own instead of over game 1's, and game 3's save took both along.
+TEST_F(PictureAlbumTest, AKeptPictureIsNeverOverwrittenAndGoesIntoTheAlbumWithTheNextSave) {
+    std::vector<std::string> failures;
+    PictureAlbum::setFailureHandler([&](const std::string& path) { failures.push_back(path); });
+
+    EXPECT_EQ(saveGame("game 1", false), "0.png");
+    EXPECT_EQ(saveGame("game 2", false), "1.png");
+    EXPECT_EQ(failures, (std::vector<std::string>{(writable / "0.png").string(), (writable / "1.png").string()}));
+    EXPECT_EQ(readAll(writable / "0.png"), pngBytes("game 1"));
+    EXPECT_EQ(readAll(writable / "1.png"), pngBytes("game 2"));
+    EXPECT_EQ(listing(album), std::set<std::string>{});
+    EXPECT_EQ(pictureCounter(), 0);
+
+    EXPECT_EQ(saveGame("game 3", true), "2.png");
+    EXPECT_EQ(listing(album), (std::set<std::string>{"0.png", "1.png", "2.png"}));
+    EXPECT_EQ(readAll(album / "0.png"), pngBytes("game 1"));
+    EXPECT_EQ(readAll(album / "1.png"), pngBytes("game 2"));
+    EXPECT_EQ(readAll(album / "2.png"), pngBytes("game 3"));
+    EXPECT_EQ(listing(writable).count("0.png") + listing(writable).count("1.png") + listing(writable).count("2.png"), 0u);
+    EXPECT_EQ(pictureCounter(), 3);
+    EXPECT_EQ(failures.size(), 2u);
+
+    // Nothing is sent twice, and the next picture gets the next name.
+    EXPECT_EQ(saveGame("game 4", true), "3.png");
+    EXPECT_EQ(listing(album), (std::set<std::string>{"0.png", "1.png", "2.png", "3.png"}));
+}
+
+// The picture the game wrote into its own folder goes once the album has its copy; when the copy
+// fails it stays (nothing saved is lost), and a picture from elsewhere is never touched.
+TEST_F(PictureAlbumTest, TheGamesOwnCopyGoesOnceTheAlbumHasThePicture) {
+    const struct {
+        const char* what;
+        fs::path source;
+        bool albumWritable;
+        bool saved, kept;
+    } cases[] = {
+        {"saved", writable / "5.png", true, true, false},
+        {"the album copy failed", writable / "6.png", false, false, true},
+        {"a picture from elsewhere", dir / "7.png", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(c.source, std::ios::binary) << pngBytes(c.what);
+        fs::permissions(album, c.albumWritable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
+        const int before = pictureCounter();
+        {
+            const WithoutDacOverride noRootBypass;
+            TRSharers::saveToAlbumWithFile(c.source.string());
+        }
+        fs::permissions(album, fs::perms::owner_all);
+        EXPECT_EQ(pictureCounter() > before, c.saved);
+        EXPECT_EQ(fs::exists(album / c.source.filename()), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readAll(album / c.source.filename()), pngBytes(c.what));
+        }
+        EXPECT_EQ(fs::exists(c.source), c.kept);
+        fs::remove(c.source);
+        PictureAlbum::reset();
+    }
+}
+
+// Answers come in the order the saves were made: each raises the counter past its own picture,
+// and a picture still waiting for its answer holds its name.
+TEST_F(PictureAlbumTest, WaitingSavesHoldTheirNamesAndTheCounterMovesPastEach) {
+    PlatformBridge::setCurrent(std::make_unique<NullBridge>());
+    const auto write = [&](int n) {
+        std::ofstream(writable / (std::to_string(n) + ".png")) << pngBytes("x");
+        TRSharers::saveToAlbumWithFile((writable / (std::to_string(n) + ".png")).string());
+    };
+    testDefaults().setIntegerForKey("CAKE_PICTURE", 4);
+    EXPECT_EQ(TRSharers::pictureNumber(), 4);
+    write(4);
+    EXPECT_EQ(TRSharers::pictureNumber(), 5);
+    write(5);
+    TRSharers::pictureDidSave(1);
+    EXPECT_EQ(pictureCounter(), 5);
+    EXPECT_FALSE(fs::exists(writable / "4.png"));
+    TRSharers::pictureDidSave(1);
+    EXPECT_EQ(pictureCounter(), 6);
+    EXPECT_EQ(PictureAlbum::keptPictures(), std::vector<fs::path>{});
+}
+
+}  // namespace

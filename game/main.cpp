@@ -190,7 +190,7 @@ std::unique_ptr<DesktopBridge> selfPlayDesktop(const Options& o) {
     auto desktop = std::make_unique<DesktopBridge>();
     std::error_code ec;
     const std::filesystem::path album = o.album.empty() ? own / "album" : std::filesystem::absolute(o.album, ec);
-    desktop->setAlbumFolder(album);
+    desktop->album().setAlbumFolder(album);
     logInfo("self-play: pictures are saved in %s", album.c_str());
     return desktop;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
+#include "tests/support/privileges.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -222,13 +222,6 @@ TEST_F(FileUtilsTest, WritableFolderFollowsXdgThenHome) {
     EXPECT_TRUE(lines.empty());
 }
 
-// A user id that no passwd entry names.
-uid_t uidWithoutPasswdEntry() {
-    uid_t uid = 54321;
-    while (getpwuid(uid)) ++uid;
-    return uid;
-}
-
 // HOME when absolute, else the passwd entry; never a relative folder.
 TEST(HomeFolder, HomeComesFromTheVariableElseThePasswdEntry) {
     const passwd* me = getpwuid(getuid());
@@ -244,8 +237,8 @@ TEST(HomeFolder, HomeComesFromTheVariableElseThePasswdEntry) {
         {"HOME unset", nullptr, getuid(), mine},
         {"HOME empty", "", getuid(), mine},
         {"HOME relative", "relative/home", getuid(), mine},
-        {"no passwd entry either", nullptr, uidWithoutPasswdEntry(), {}},
-        {"no passwd entry, HOME relative", "Pictures", uidWithoutPasswdEntry(), {}},
+        {"no passwd entry either", nullptr, test_support::uidWithoutPasswdEntry(), {}},
+        {"no passwd entry, HOME relative", "Pictures", test_support::uidWithoutPasswdEntry(), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(homeFolderFor(c.home, c.uid), c.expected) << c.what;
 }
@@ -255,51 +248,24 @@ TEST(HomeFolder, HomeComesFromTheVariableElseThePasswdEntry) {
 // asker, said once. Run in a child that has become a user without a passwd entry.
 TEST_F(FileUtilsTest, WithoutAnyHomeTheDataGoesToAPrivateFolderSaidOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "becoming a user without a passwd entry needs root";
-    const uid_t nobody = uidWithoutPasswdEntry();
-    // The child may pass through the test's folder, no more.
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const bool runtimeDir : {true, false}) {
         SCOPED_TRACE(runtimeDir ? "under XDG_RUNTIME_DIR" : "under the temporary folder");
         const fs::path parent = dir / (runtimeDir ? "run" : "tmp");
-        fs::create_directories(parent);
-        ASSERT_EQ(chown(parent.c_str(), nobody, nobody), 0);
-        fs::permissions(parent, runtimeDir ? fs::perms::owner_all : fs::perms::all);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const auto report = [&](const std::string& fault) {
-                (void)!write(fds[1], fault.data(), fault.size());
-                _exit(0);
-            };
-            if (setgid(nobody) != 0 || setuid(nobody) != 0) report("cannot become a user without a passwd entry");
-            unsetenv("HOME");
-            unsetenv("XDG_DATA_HOME");
+        const std::string fault = test_support::asUserWithoutPasswdEntry(parent, [&]() -> std::string {
             if (runtimeDir) setenv("XDG_RUNTIME_DIR", parent.c_str(), 1);
-            else unsetenv("XDG_RUNTIME_DIR");
-            setenv("TMPDIR", parent.c_str(), 1);
             std::vector<std::string> log;
             setLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
             const fs::path first = FileUtils().writableFolder();
             const fs::path second = FileUtils().writableFolder();
             struct stat st{};
-            if (first.parent_path() != parent) report("not under " + parent.string() + ": " + first.string());
-            if (second != first) report("a second asker got " + second.string() + ", not " + first.string());
-            if (stat(first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) report("no folder " + first.string());
-            if ((st.st_mode & 0777) != 0700 || st.st_uid != nobody) report("not private: " + first.string());
+            if (first.parent_path() != parent) return "not under " + parent.string() + ": " + first.string();
+            if (second != first) return "a second asker got " + second.string() + ", not " + first.string();
+            if (stat(first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no folder " + first.string();
+            if ((st.st_mode & 0777) != 0700 || st.st_uid != getuid()) return "not private: " + first.string();
             if (log.size() != 1 || log[0].find(first.string()) == std::string::npos)
-                report("not said once: " + std::to_string(log.size()) + " lines");
-            report("");
-        }
-        close(fds[1]);
-        char buf[512];
-        std::string fault;
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) fault.append(buf, size_t(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                return "not said once: " + std::to_string(log.size()) + " lines";
+            return "";
+        });
         EXPECT_EQ(fault, "");
     }
 }

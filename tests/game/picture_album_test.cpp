@@ -2,10 +2,6 @@
 // save is never overwritten by a later one and goes into the album with the next save that gets
 // through; the game's own copy goes once the album has the picture.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <stdlib.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -18,42 +14,9 @@
 #include "game/bridge/TRBridge.h"
 #include "tests/game/bridge_test_support.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string pngBytes(std::string_view body) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(body); }
-
-std::set<std::string> listing(const fs::path& folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
-    return names;
-}
-
-// Root writes into any folder whatever its mode; without CAP_DAC_OVERRIDE a 0555 folder is
-// read-only for this process too (put back afterwards).
-class WithoutDacOverride {
-public:
-    WithoutDacOverride() {
-        if (geteuid() != 0 || syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        syscall(SYS_capset, &header_, lowered);
-    }
-    ~WithoutDacOverride() { syscall(SYS_capset, &header_, saved_); }
-    WithoutDacOverride(const WithoutDacOverride&) = delete;
-    WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-};
+using namespace bridge_test;
 
 class PictureAlbumTest : public ::testing::Test {
 public:
@@ -68,7 +31,7 @@ public:
         previousWritable = engine::FileUtils::instance().writableFolder();
         engine::FileUtils::instance().setWritableFolder(writable);
         auto desktop = std::make_unique<DesktopBridge>();
-        desktop->setPicturesFolder(dir / "Pictures");
+        desktop->album().setPicturesFolder(dir / "Pictures");
         PlatformBridge::setCurrent(std::move(desktop));
         PictureAlbum::reset();
     }

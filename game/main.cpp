@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
+    // Before SDL's video starts: the window belongs to the launcher of the same id.
+    DesktopLauncher::useAppIdAsWindowClass();
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (options.headless || (options.autoplay && noDisplay)) {
         options.headless = true;

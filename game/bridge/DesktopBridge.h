@@ -1,6 +1,7 @@
 // The platform bridge on a Linux desktop: each call handed to the desktop service that does it
-// (the album folder, the launcher, the dialogs, the mail composer and browser started as child
-// processes through xdg-utils). Desktop only.
+// (the album folder, the launcher, the busy cursor, the mail composer and browser started as
+// child processes through xdg-utils); what the grown-up is told or asked shows in the game
+// (GrownUpMessages). Desktop only.
 #pragma once
 
 #ifndef __EMSCRIPTEN__
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "game/bridge/DesktopAlbum.h"
-#include "game/bridge/DesktopDialogs.h"
+#include "game/bridge/DesktopBusyCursor.h"
 #include "game/bridge/DesktopLauncher.h"
 #include "game/bridge/PlatformBridge.h"
 
@@ -16,16 +17,19 @@ class DesktopBridge : public PlatformBridge {
 public:
     static constexpr const char* kAlbumFolderName = DesktopAlbum::kAlbumFolderName;
     static constexpr const char* kMakerUrl = "https://www.moxel.com/";
+    // The name the mailed picture's album copy goes by when no mail program takes it.
+    static constexpr const char* kMailCopyName = "mail";
 
     // The ways out (launcher, link, mail) are asked for only once the game's grown-up gate has
-    // been passed. When the program meant to open fails, the grown-up is told what to do by hand.
+    // been passed. When the program meant to open fails, the grown-up is told what to do by hand;
+    // for the mail, a copy of the picture goes into the album, where they can find it.
     void addToScreen() override;
     void openmoxelUrl() override;
     void showExitConfirmDlg() override;
     void saveToAlbumWithFile(const std::string& path) override;
     void shareByEmailWithFile(const std::string& path) override;
-    void showLoadingIndicator() override { dialogs_.showBusyCursor(); }
-    void hideLoadingIndicator() override { dialogs_.hideBusyCursor(); }
+    void showLoadingIndicator() override { busyCursor_.show(); }
+    void hideLoadingIndicator() override { busyCursor_.hide(); }
     // No ads and no analytics in a children's game.
     void loadChartBoost() override {}
 
@@ -38,7 +42,7 @@ public:
 private:
     DesktopAlbum album_;
     DesktopLauncher launcher_;
-    DesktopDialogs dialogs_;
+    DesktopBusyCursor busyCursor_;
     std::string mailProgram_ = "xdg-email";
     std::string browserProgram_ = "xdg-open";
 };

@@ -3,8 +3,11 @@
 
 #ifndef __EMSCRIPTEN__
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/file_utils.h"
@@ -27,6 +30,29 @@ std::string escapeValue(std::string_view text) {
         }
     }
     return out;
+}
+
+bool fileHolds(const fs::path& file, std::string_view line) {
+    std::string fault;
+    const auto bytes = engine::readWholeFile(file, 1 << 16, fault);
+    if (!bytes) return false;
+    const std::string text(bytes->begin(), bytes->end());
+    return text.find(std::string(line) + "\n") != std::string::npos;
+}
+
+bool writtenByTheGame(const fs::path& launcher) { return fileHolds(launcher, DesktopLauncher::kWrittenByTheGame); }
+
+// An older game's launcher: its name and its program line, and nothing of anyone else's.
+bool writtenByAnOlderGame(const fs::path& launcher) {
+    return fileHolds(launcher, "Name=Eye Clinic") && fileHolds(launcher, "Comment=Look after the eyes of four young patients");
+}
+
+// The icon in this copy's resources, absolute, so the launcher shows it from anywhere; empty
+// when the resources have none.
+fs::path iconFile() {
+    const std::string found = engine::FileUtils::instance().findPath(DesktopLauncher::kIconResource);
+    std::error_code ec;
+    return found.empty() ? fs::path() : fs::absolute(found, ec);
 }
 
 }  // namespace
@@ -52,9 +78,14 @@ fs::path DesktopLauncher::installedLauncher() const {
     std::error_code ec;
     for (const fs::path& folder : folders) {
         const fs::path launcher = folder / kInstalledLauncherFileName;
-        if (fs::exists(launcher, ec)) return launcher;
+        if (fs::exists(launcher, ec) && !writtenByTheGame(launcher)) return launcher;
     }
     return {};
+}
+
+void DesktopLauncher::useAppIdAsWindowClass() {
+    // SDL reads it when its video starts (X11; Wayland falls back to it for the app id).
+    setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
 }
 
 fs::path DesktopLauncher::executable() const {
@@ -79,7 +110,8 @@ DesktopLauncher::Result DesktopLauncher::add() const {
         return {Outcome::Failed, {}};
     }
     const fs::path launcher = folder / kLauncherFileName;
-    if (!engine::writeFileAtomically(launcher, launcherText(exe))) return {Outcome::Failed, {}};
+    if (!engine::writeFileAtomically(launcher, launcherText(exe, iconFile()))) return {Outcome::Failed, {}};
+    if (const fs::path old = folder / kOldLauncherFileName; writtenByAnOlderGame(old)) fs::remove(old, ec);
     return {Outcome::Added, launcher};
 }
 
@@ -97,15 +129,27 @@ std::string DesktopLauncher::execArgument(std::string_view arg) {
     return escapeValue(quoted);
 }
 
-std::string DesktopLauncher::launcherText(const fs::path& exe) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Eye Clinic\n"
-           "Comment=Look after the eyes of four young patients\n"
-           "TryExec=" + escapeValue(exe.string()) + "\n"
+std::string DesktopLauncher::launcherText(const fs::path& exe, const fs::path& icon) {
+    // The packaged launcher's entries (dist/com.moxel.EyeClinic.desktop), with the program and
+    // icon of this copy of the game.
+    return std::string("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Eye Clinic\n"
+                       "Name[ja]=アイクリニック\n"
+                       "GenericName=Eye Doctor Game\n"
+                       "GenericName[ja]=目のお医者さんゲーム\n"
+                       "Comment=Treat and examine the eyes of four young patients\n"
+                       "Comment[ja]=4人の小さな患者さんの目を診察しよう\n"
+                       "TryExec=") + escapeValue(exe.string()) + "\n"
            "Exec=" + execArgument(exe.string()) + "\n"
+           "Icon=" + (icon.empty() ? std::string(kAppId) : escapeValue(icon.string())) + "\n"
            "Terminal=false\n"
-           "Categories=Game;KidsGame;\n";
+           "Categories=Game;KidsGame;\n"
+           "Keywords=eye;doctor;children;kids;clinic;\n"
+           "Keywords[ja]=目;眼科;お医者さん;子ども;\n"
+           "StartupNotify=true\n"
+           "StartupWMClass=" + kAppId + "\n" +
+           kWrittenByTheGame + "\n";
 }
 
 #endif  // __EMSCRIPTEN__

@@ -9,6 +9,7 @@
 #include "engine/app/main_thread.h"
 #include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
+#include "game/bridge/GrownUpMessages.h"
 #include "game/bridge/PlatformBridge.h"
 
 namespace fs = std::filesystem;
@@ -91,7 +92,7 @@ void PictureAlbum::didSave(int result) {
             engine::logWarning("album: %s was not saved; it is kept, and goes into the album with the next save that gets through",
                                path.c_str());
         }
-        if (s.onFailure) s.onFailure(path);
+        GrownUpMessages::tell(GrownUpMessages::text(GrownUpMessages::kSaveFailed));
         return;
     }
     removeOwnCopy(path);
@@ -139,10 +140,4 @@ std::vector<fs::path> PictureAlbum::keptPictures() {
     return kept;
 }
 
-void PictureAlbum::setFailureHandler(FailureHandler handler) { state().onFailure = std::move(handler); }
-
-void PictureAlbum::reset() {
-    FailureHandler handler = std::move(state().onFailure);
-    state() = {};
-    state().onFailure = std::move(handler);
-}
+void PictureAlbum::reset() { state() = {}; }

@@ -6,7 +6,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,15 +26,11 @@ public:
     // The platform's answer to the oldest save not yet answered. On success the counter moves
     // past that picture's number, the game's own copy of it goes, and the pictures kept by
     // earlier failures follow it into the album, one after another. On failure the picture stays
-    // where it is, and the game is told (setFailureHandler).
+    // where it is, and the grown-up is told so (GrownUpMessages).
     static void didSave(int result);
 
     // The pictures kept in the writable folder: "<n>.png" that no save is waiting on, by number.
     static std::vector<std::filesystem::path> keptPictures();
-
-    // Told on the game thread when the album could not take a picture.
-    using FailureHandler = std::function<void(const std::string& path)>;
-    static void setFailureHandler(FailureHandler handler);
 
     // Forgets waiting saves and what was sent (a fresh game process; tests).
     static void reset();
@@ -48,7 +43,6 @@ private:
         // Kept pictures already sent once in this run: a copy that cannot be removed is not
         // sent again and again.
         std::set<std::filesystem::path> sent;
-        FailureHandler onFailure;
     };
     static State& state();
     static void sendNextKept();

@@ -18,7 +18,9 @@
 #include "game/bridge/TRBridge.h"
 #include "game/app/ScreenTable.h"
 #include "game/screens/DisplayScene.h"
+#include "game/bridge/GrownUpMessages.h"
 #include "game/support/JWUtilities.h"
+#include "game/support/MessagePopUp.h"
 #include "game_fixture.h"
 #include "gate_support.h"
 
@@ -181,6 +183,39 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
         if (s.answer >= 0) TRSharers::pictureDidSave(s.answer);
     }
     EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
+}
+
+// Saving showed nothing; a failed save was only a log line. Now the tap flashes the screen and
+// sends the picture flying into the photo button (both gone after), and the album's refusal
+// comes up as a grown-up's message on the result screen.
+TEST_F(DisplayTest, SavingShowsItHappenedAndAFailureSaysSo) {
+    MessagePopUp::showPlatformMessages();
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    Node* stage = d->parent();
+    press("photo.png");
+    const Node* flash = stage->childByTag(DisplayScene::kFlashTag);
+    const Node* flying = stage->childByTag(DisplayScene::kFlyingPictureTag);
+    ASSERT_TRUE(flash);
+    ASSERT_TRUE(flying);
+    const Vec2 startedAt = flying->position();
+    const float startScale = flying->scaleX();
+    seconds(DisplayScene::kFlightSeconds / 2);
+    ASSERT_TRUE(stage->childByTag(DisplayScene::kFlyingPictureTag));
+    EXPECT_LT(flying->scaleX(), startScale);
+    const Vec2 button = Autoplayer::centreOf(Autoplayer({}).find("photo.png"));
+    EXPECT_LT((flying->position() - button).length(), (startedAt - button).length()) << "on its way to the button";
+    seconds(DisplayScene::kFlightSeconds);
+    EXPECT_FALSE(stage->childByTag(DisplayScene::kFlashTag));
+    EXPECT_FALSE(stage->childByTag(DisplayScene::kFlyingPictureTag));
+
+    saved();
+    EXPECT_FALSE(MessagePopUp::current());
+    TRSharers::pictureDidSave(0);
+    frames(1);
+    ASSERT_TRUE(MessagePopUp::current());
+    EXPECT_EQ(MessagePopUp::current()->text(), GrownUpMessages::text(GrownUpMessages::kSaveFailed));
+    EXPECT_EQ(MessagePopUp::current()->parent(), stage);
 }
 
 // A hand-edited settings file: a counter outside 0..10^9 restarts from the first free name (one

@@ -10,6 +10,7 @@
 
 #include "engine/app/main_thread.h"
 #include "game/bridge/DesktopBridge.h"
+#include "game/bridge/GrownUpMessages.h"
 #include "game/bridge/PictureAlbum.h"
 #include "game/bridge/TRBridge.h"
 #include "tests/game/bridge_test_support.h"
@@ -38,7 +39,7 @@ public:
     void TearDown() override {
         PlatformBridge::setCurrent(nullptr);
         PictureAlbum::reset();
-        PictureAlbum::setFailureHandler(nullptr);
+        GrownUpMessages::setPresenter(nullptr, nullptr);
         engine::FileUtils::instance().setWritableFolder(previousWritable);
         fs::permissions(album, fs::perms::owner_all);
         fs::remove_all(dir);
@@ -64,12 +65,14 @@ public:
 // The Pictures folder read-only for games 1 and 2, writable for game 3: game 2 kept its picture
 // under a name of its own instead of over game 1's, and game 3's save took both along.
 TEST_F(PictureAlbumTest, AKeptPictureIsNeverOverwrittenAndGoesIntoTheAlbumWithTheNextSave) {
-    std::vector<std::string> failures;
-    PictureAlbum::setFailureHandler([&](const std::string& path) { failures.push_back(path); });
+    std::vector<std::string> told;
+    GrownUpMessages::setPresenter([&](const std::string& text) { told.push_back(text); }, nullptr);
+    const std::string failed = GrownUpMessages::text(GrownUpMessages::kSaveFailed);
 
     EXPECT_EQ(saveGame("game 1", false), "0.png");
     EXPECT_EQ(saveGame("game 2", false), "1.png");
-    EXPECT_EQ(failures, (std::vector<std::string>{(writable / "0.png").string(), (writable / "1.png").string()}));
+    // Each failure is told, not only logged.
+    EXPECT_EQ(told, (std::vector<std::string>{failed, failed}));
     EXPECT_EQ(readAll(writable / "0.png"), pngBytes("game 1"));
     EXPECT_EQ(readAll(writable / "1.png"), pngBytes("game 2"));
     EXPECT_EQ(listing(album), std::set<std::string>{});
@@ -82,7 +85,7 @@ TEST_F(PictureAlbumTest, AKeptPictureIsNeverOverwrittenAndGoesIntoTheAlbumWithTh
     EXPECT_EQ(readAll(album / "2.png"), pngBytes("game 3"));
     EXPECT_EQ(listing(writable).count("0.png") + listing(writable).count("1.png") + listing(writable).count("2.png"), 0u);
     EXPECT_EQ(pictureCounter(), 3);
-    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_EQ(told.size(), 2u);
 
     // Nothing is sent twice, and the next picture gets the next name.
     EXPECT_EQ(saveGame("game 4", true), "3.png");

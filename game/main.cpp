@@ -22,8 +22,14 @@
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/autoplay/SelfPlayBridge.h"
-#include "game/bridge/DesktopBridge.h"
 #include "game/bridge/PlatformBridge.h"
+#ifdef __EMSCRIPTEN__
+#include "game/bridge/WebBridge.h"
+using HostBridge = WebBridge;
+#else
+#include "game/bridge/DesktopBridge.h"
+using HostBridge = DesktopBridge;
+#endif
 
 using namespace engine;
 
@@ -183,16 +189,16 @@ void pickWindow(Options& o, WindowConfig& w) {
 // Self-play keeps to a data folder of its own (settings, kept pictures) and saves into its own
 // album, or the one --album names: a test run never adds to the player's album, nor takes the
 // player's kept pictures along into its own.
-std::unique_ptr<DesktopBridge> selfPlayDesktop(const Options& o) {
+std::unique_ptr<HostBridge> selfPlayPlatform(const Options& o) {
     FileUtils& files = FileUtils::instance();
     const std::filesystem::path own = files.writableFolder() / "self-play";
     files.setWritableFolder(own);
-    auto desktop = std::make_unique<DesktopBridge>();
+    auto host = std::make_unique<HostBridge>();
     std::error_code ec;
     const std::filesystem::path album = o.album.empty() ? own / "album" : std::filesystem::absolute(o.album, ec);
-    desktop->album().setAlbumFolder(album);
+    host->setAlbumFolder(album);
     logInfo("self-play: pictures are saved in %s", album.c_str());
-    return desktop;
+    return host;
 }
 
 }  // namespace
@@ -202,8 +208,10 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
+#ifndef __EMSCRIPTEN__
     // Before SDL's video starts: the window belongs to the launcher of the same id.
     DesktopLauncher::useAppIdAsWindowClass();
+#endif
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (options.headless || (options.autoplay && noDisplay)) {
         options.headless = true;
@@ -222,9 +230,9 @@ int main(int argc, char** argv) {
     }
 
     if (options.autoplay) {
-        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(selfPlayDesktop(options)));
+        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(selfPlayPlatform(options)));
     } else {
-        PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
+        PlatformBridge::setCurrent(std::make_unique<HostBridge>());
     }
     DirectorConfig config;
     pickWindow(options, config.window);

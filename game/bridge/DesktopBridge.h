@@ -6,6 +6,7 @@
 
 #ifndef __EMSCRIPTEN__
 
+#include <filesystem>
 #include <string>
 
 #include "game/bridge/DesktopAlbum.h"
@@ -34,6 +35,8 @@ public:
     void loadChartBoost() override {}
 
     DesktopAlbum& album() { return album_; }
+    // Where pictures go instead of the player's album (self-play's own, --album).
+    void setAlbumFolder(std::filesystem::path folder) { album_.setAlbumFolder(std::move(folder)); }
     DesktopLauncher& launcher() { return launcher_; }
     // The helper programs, replaceable so tests can record what they are asked.
     void setMailProgram(std::string program) { mailProgram_ = std::move(program); }

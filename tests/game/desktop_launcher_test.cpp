@@ -69,6 +69,10 @@ TEST_F(DesktopLauncherTest, TheLauncherIsThePackagedOneStartingTheRunningGame) {
     const fs::path icon = ours.at("Icon");
     EXPECT_TRUE(icon.is_absolute() && fs::is_regular_file(icon)) << icon;
     EXPECT_EQ(listing(dir / "applications"), (std::set<std::string>{DesktopLauncher::kLauncherFileName}));
+    // The desktop's own validator takes it, where it is installed.
+    if (!ChildProcesses::readOutput({"sh", "-c", "command -v desktop-file-validate"}).empty()) {
+        EXPECT_EQ(ChildProcesses::readOutput({"sh", "-c", "desktop-file-validate \"$0\" && echo valid", written().string()}), "valid\n");
+    }
 
     // The window's class, unless the environment names one already.
     const char* before = getenv("SDL_VIDEO_X11_WMCLASS");

@@ -276,6 +276,18 @@ TEST_F(CommandLineTest, SelfPlayOpensNothingOutsideTheGame) {
     EXPECT_FALSE(fs::exists(home / "data" / "applications"));
 }
 
+// An album that cannot take the picture: the game says so, the player plays on to the end, and
+// the picture stays in self-play's data folder.
+TEST_F(CommandLineTest, SelfPlayWhoseAlbumFailsPlaysOnAndKeepsThePicture) {
+    const fs::path blocked = home / "not a folder";
+    std::ofstream(blocked) << "a file where the album should be";
+    const Exit run = eyeclinic({"--autoplay", "--patient", "1", "--album", (blocked / "album").string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("finished\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("The picture could not be saved in the album."), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(home / "data" / "eyeclinic" / "self-play" / "0.png"));
+}
+
 // Every run saved into the player's Pictures folder. Now only where --album says, when asked.
 TEST_F(CommandLineTest, SelfPlaySavesIntoTheAlbumItIsGiven) {
     const fs::path album = home / "chosen album";

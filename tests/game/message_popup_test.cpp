@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/app/device.h"
 #include "engine/scene/label.h"
 #include "engine/ui/menu.h"
+#include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
+#include "game/autoplay/Moves.h"
 #include "game/bridge/GrownUpMessages.h"
 #include "game/support/JWKeyPadScence.h"
 #include "game/support/JWLanguages.h"
@@ -158,6 +161,35 @@ TEST_F(MessagePopUpTest, OnlyTheLeaveAnswerLeaves) {
     player.tap(player.findByTag(MessagePopUp::kYesTag));
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(MessagePopUp::current());
+}
+
+// The scripted player meets a message over the title (a failed save, the leave question): it
+// reads it, answers OK or Stay, never Leave, and plays on.
+TEST_F(MessagePopUpTest, TheScriptedPlayerAnswersAsAGrownUpWhoPlaysOn) {
+    registerAutoplayMoves();
+    int left = 0;
+    const std::function<void()> cases[] = {
+        [] { GrownUpMessages::tell(GrownUpMessages::text(GrownUpMessages::kSaveFailed)); },
+        [&] { GrownUpMessages::askToLeave([&] { ++left; }); },
+    };
+    for (const auto& showMessage : cases) {
+        auto title = ScreenTable::sceneFor(GameScreen::GameStart);
+        ASSERT_TRUE(title);
+        director().replaceScene(title);
+        frames(1);
+        showMessage();
+        frames(1);
+        ASSERT_TRUE(MessagePopUp::current());
+        AutoplayOptions options;
+        options.stopAt = "PN_SelectBaby";
+        ::testing::internal::CaptureStdout();
+        const bool played = Autoplayer(options).play();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(played) << out;
+        EXPECT_NE(out.find("reached MessagePopUp\nreached PN_GameStart\n"), std::string::npos) << out;
+        EXPECT_FALSE(MessagePopUp::current());
+    }
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace

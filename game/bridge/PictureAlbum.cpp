@@ -86,8 +86,10 @@ void PictureAlbum::didSave(int result) {
         s.waiting.pop_front();
     }
     if (result == 0) {
-        // The album cannot take pictures now: the rest wait for the next save that gets through.
+        // The album cannot take pictures now: the rest wait for the next save that gets through,
+        // this one too if it was a kept one.
         s.catchingUp.clear();
+        s.sent.erase(path);
         if (!path.empty()) {
             engine::logWarning("album: %s was not saved; it is kept, and goes into the album with the next save that gets through",
                                path.c_str());

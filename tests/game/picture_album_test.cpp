@@ -92,6 +92,28 @@ TEST_F(PictureAlbumTest, AKeptPictureIsNeverOverwrittenAndGoesIntoTheAlbumWithTh
     EXPECT_EQ(listing(album), (std::set<std::string>{"0.png", "1.png", "2.png", "3.png"}));
 }
 
+// The album fails again while the kept pictures catch up: the one refused waits for the next
+// save that gets through, and goes then.
+TEST_F(PictureAlbumTest, AKeptPictureRefusedOnTheWayInGoesWithTheSaveAfter) {
+    EXPECT_EQ(saveGame("game 1", false), "0.png");
+    PlatformBridge::setCurrent(std::make_unique<NullBridge>());
+    // A save that gets through, answered by hand; the kept picture is sent next frame...
+    std::ofstream(writable / "1.png", std::ios::binary) << pngBytes("game 2");
+    TRSharers::saveToAlbumWithFile((writable / "1.png").string());
+    TRSharers::pictureDidSave(1);
+    engine::drainMainThreadTasks();
+    // ...and refused.
+    TRSharers::pictureDidSave(0);
+    EXPECT_EQ(readAll(writable / "0.png"), pngBytes("game 1"));
+    auto desktop = std::make_unique<DesktopBridge>();
+    desktop->album().setPicturesFolder(dir / "Pictures");
+    PlatformBridge::setCurrent(std::move(desktop));
+    EXPECT_EQ(saveGame("game 3", true), "2.png");
+    EXPECT_EQ(listing(album), (std::set<std::string>{"0.png", "2.png"}));
+    EXPECT_EQ(readAll(album / "0.png"), pngBytes("game 1"));
+    EXPECT_FALSE(fs::exists(writable / "0.png"));
+}
+
 // The picture the game wrote into its own folder goes once the album has its copy; when the copy
 // fails it stays (nothing saved is lost), and a picture from elsewhere is never touched.
 TEST_F(PictureAlbumTest, TheGamesOwnCopyGoesOnceTheAlbumHasThePicture) {

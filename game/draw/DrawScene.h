@@ -1,8 +1,8 @@
 // The drawing board: pushed over the result picture, it borrows that picture from its delegate as
 // the background, copies the earlier drawing into a fresh canvas, and offers a top bar with back,
-// pen, stamp and eraser. The pen and stamp buttons drop down a menu in a modal pop layer; the
-// brush is rebuilt from the remembered settings whenever a menu closes. Back takes a snapshot of
-// the drawing, hands picture and snapshot back, and pops the board.
+// pen, stamp and eraser, undo and redo. The pen and stamp buttons drop down a menu in a modal pop
+// layer; the brush is rebuilt from the remembered settings whenever a menu closes. Back takes a
+// snapshot of the drawing, hands picture and snapshot back, and pops the board.
 #pragma once
 
 #include "engine/scene/layer.h"
@@ -41,6 +41,14 @@ public:
     void penButtonPressedCallback(engine::Node* sender);
     void stampButtonPressedCallback(engine::Node* sender);
     void eraserButtonPressedCallback(engine::Node* sender);
+    // One step back or forward; the keys do the same (not while a menu is open).
+    void undoButtonPressedCallback(engine::Node* sender);
+    void redoButtonPressedCallback(engine::Node* sender);
+    void keyUndoClicked() override;
+    void keyRedoClicked() override;
+    // The picture changed by a whole step: a stroke, stamp or eraser stroke ended, or one was
+    // undone or redone. Whatever follows the drawing step by step hangs off this.
+    void didEndStep();
     // A menu tells of a change while it is open, and that it wants to close.
     void pensMenuPenStypeChangedCallback(engine::Node* menu);
     void pensMenuClosedCallback(engine::Node* menu);
@@ -64,6 +72,10 @@ public:
     void setDoodleCoverNode(engine::Node* node) { doodleCoverNode_ = node; }
     DrawPenCanvas* getDrawPenCanvas() const { return drawPenCanvas_; }
     ZTDropDownPopLayer* getCurrentPopLayer() const { return currentPopLayer_; }
+    // Where the borrowed picture's centre lies on the board: centred on the drawing area, but
+    // never higher than the result shows it, so the room under it always reaches the bottom of
+    // the screen and every point of the drawing area is on the result's screen too.
+    engine::Vec2 getPictureCentre() const { return pictureCentre_; }
 
     // The remembered settings.
     int getSelectedButtonType() const { return selectedButtonType_; }
@@ -95,6 +107,7 @@ private:
     // Children of the board, which owns them.
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
+    engine::Vec2 pictureCentre_;
 };
 
 }  // namespace LiradoDraw

@@ -215,7 +215,11 @@ void DrawScene::loadTopbarStampButton() {
 }
 
 void DrawScene::saveCanvas() {
-    const Size size = contentSize();
+    // The screen's size, or taller when the picture sits below the drawing area's centre: the
+    // snapshot is centred on the picture and holds the whole drawing area.
+    const float area = drawPenCanvas_->contentSize().height;
+    const Size size{contentSize().width,
+                    2 * std::max({contentSize().height / 2, pictureCentre_.y, area - pictureCentre_.y})};
     RefPtr<RenderTexture> snapshot = RenderTexture::create(size.width, size.height);
     if (!snapshot || !Renderer::current()) {
         // The earlier drawing is handed back as it came.
@@ -266,7 +270,7 @@ void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
 }
 
 void DrawScene::penButtonPressedCallback(Node*) {
-    RefPtr<DrawPensMenu> menu = DrawPensMenu::create();
+    RefPtr<DrawPensMenu> menu = makePensMenu();
     if (menu) {
         menu->setListener(this);
         menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
@@ -277,7 +281,7 @@ void DrawScene::penButtonPressedCallback(Node*) {
 }
 
 void DrawScene::stampButtonPressedCallback(Node*) {
-    RefPtr<DrawStampsMenu> menu = DrawStampsMenu::create();
+    RefPtr<DrawStampsMenu> menu = makeStampsMenu();
     if (menu) {
         menu->setListener(this);
         menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);

@@ -9,6 +9,7 @@
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
 #include "game/draw/DrawSceneDelegate.h"
+#include "game/draw/DrawStampsMenu.h"
 #include "game/draw/DrawTopBar.h"
 #include "game/draw/TRConstant.h"
 
@@ -34,7 +35,8 @@ public:
     void loadBursh();
     void loadTopbarPenButton();
     void loadTopbarStampButton();
-    // The drawing as a render texture the size of the screen, the drawing area centred in it.
+    // The drawing as a render texture the size of the screen (taller if the drawing area would not
+    // fit), the picture's centre in its centre.
     void saveCanvas();
 
     void backButtonPressedCallback(engine::Node* sender);
@@ -87,6 +89,9 @@ public:
 protected:
     DrawScene() = default;
     ~DrawScene() override;
+    // The menus the pen and stamp buttons drop down; null when one cannot be made.
+    virtual engine::RefPtr<DrawPensMenu> makePensMenu() { return DrawPensMenu::create(); }
+    virtual engine::RefPtr<DrawStampsMenu> makeStampsMenu() { return DrawStampsMenu::create(); }
 
 private:
     // Chooses the menu's tool and drops the menu down in a pop layer of its own.

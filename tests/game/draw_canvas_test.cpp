@@ -7,6 +7,7 @@
 
 #include "draw_fixture.h"
 #include "engine/render/texture.h"
+#include "game/draw/DrawHistory.h"
 
 using namespace engine;
 using namespace LiradoDraw;
@@ -291,4 +292,36 @@ TEST_F(DrawUndoTest, UndoMidStrokeTakesBackTheStrokeInProgress) {
     EXPECT_TRUE(isEmpty(picture())) << "neither the stroke nor the finger's later moves";
     EXPECT_TRUE(canvas->redo());
     EXPECT_TRUE(near(at(picture(), {130, 100.25f}), {255, 255, 255, 255}));
+}
+
+// Steps that cannot be packed small (noise over the whole picture) push the oldest out: the
+// history never holds more than its budget, and the steps it keeps still undo exactly.
+TEST_F(DrawUndoTest, TheHistoryKeepsWithinItsBudgetDroppingTheOldestSteps) {
+    RefPtr<RenderTexture> rt = RenderTexture::create(kWidth, kHeight);
+    ASSERT_TRUE(rt);
+    DrawHistory history;
+    history.resetBlank(*rt);
+    const PixelRect all = rt->pixelBounds();
+    std::vector<uint8_t> noise(all.bytes());
+    std::vector<std::vector<uint8_t>> states;
+    uint32_t seed = 12345;
+    for (int step = 0; step < 24; ++step) {
+        for (uint8_t& b : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        rt->writePixels(all, noise.data());
+        history.addStep(*rt, all);
+        states.push_back(noise);
+        ASSERT_LE(history.bytes(), DrawHistory::kBudgetBytes) << "after step " << step;
+    }
+    const size_t kept = history.undoCount();
+    EXPECT_LT(kept, 24u) << "the oldest went";
+    EXPECT_GE(kept, 5u);
+    std::vector<uint8_t> now;
+    for (size_t i = 1; i < kept; ++i) {
+        ASSERT_TRUE(history.undo(*rt));
+        rt->readPixels(all, now);
+        ASSERT_EQ(now, states[states.size() - 1 - i]) << "undo " << i;
+    }
 }

@@ -67,8 +67,11 @@ def page(shots_by_patient, title, out):
             "-geometry", TILE, "-tile", f"{columns}x", "-title", title, "-depth", "8"]
     if os.path.exists(LABEL_FONT):
         args += ["-font", LABEL_FONT]
+    # Each shot is shrunk to its tile as it is read: ImageMagick's pixel cache then holds tiles,
+    # not whole screenshots, and a page of tall shots stays inside its disk and memory limits.
+    shrink = "[" + TILE.split("+")[0] + "]"
     for label, f in tiles:
-        args += ["-label", label, f]
+        args += ["-label", label, f if f == "null:" else f + shrink]
     tmp = out + ".tmp.png"
     p = subprocess.run(args + [tmp], capture_output=True, text=True)
     if p.returncode != 0:

@@ -297,22 +297,22 @@ void DrawPenCanvas::tellStepEnded() {
 
 // Undo and redo ---------------------------------------------------------------------------
 
+void DrawPenCanvas::endStrokeInProgress() {
+    if (!isStroking()) return;
+    // The finger that was drawing rests from now on; its stroke is a step like any other.
+    restingTouches_.push_back(strokeTouchId_);
+    endStroke();
+}
+
 bool DrawPenCanvas::undo() {
-    if (isStroking()) {
-        // The finger that was drawing rests from now on; its stroke is the step undone.
-        restingTouches_.push_back(strokeTouchId_);
-        endStroke();
-    }
+    endStrokeInProgress();
     if (!history_.undo(*renderTexture_)) return false;
     tellStepEnded();
     return true;
 }
 
 bool DrawPenCanvas::redo() {
-    if (isStroking()) {
-        restingTouches_.push_back(strokeTouchId_);
-        endStroke();
-    }
+    endStrokeInProgress();
     if (!history_.redo(*renderTexture_)) return false;
     tellStepEnded();
     return true;

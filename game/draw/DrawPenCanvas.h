@@ -107,6 +107,8 @@ private:
     // The colour pen's dab takes a new colour for each start and move.
     void takeRandomColor();
     void endStroke();
+    // Ends the stroke in progress, if any, without its finger's lift.
+    void endStrokeInProgress();
     // Grows the rectangle the step in progress has changed by `sprite` drawn anywhere on the
     // segment from `from` to `to`, turned any way.
     void markChanged(engine::Vec2 from, engine::Vec2 to, const engine::Sprite* sprite);

@@ -32,6 +32,8 @@ RefPtr<Scene> DrawScene::scene(DrawSceneDelegate* delegate) {
     RefPtr<DrawScene> board = create(delegate);
     if (!board) return nullptr;
     RefPtr<Scene> scene = Scene::create();
+    // Beside a letterboxed stage the board's own edge runs on: the top bar, and the room under it.
+    board->setWindowBackdrop(true);
     scene->addChild(board);
     return scene;
 }

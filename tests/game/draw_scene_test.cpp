@@ -4,6 +4,7 @@
 // and, where the drawing is the point, on the pixels read back.
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -774,6 +775,18 @@ TEST_P(DrawSceneShapeTest, TheBoardShowsTheRoomAndEveryStrokeReachesTheResult) {
             const Color4B c = at(shown, {x, y});
             EXPECT_TRUE(c.a == 255 && c.r + c.g + c.b > 30)
                 << "at " << x << ", " << y << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a);
+        }
+    }
+    // Beside a letterboxed stage (a landscape window) the window shows the board's edge running on.
+    const float windowAspect = float(GetParam().first) / float(GetParam().second);
+    if (windowAspect > stage.width / stage.height + 0.01f) {
+        const std::string path = (writable / "window.png").string();
+        ASSERT_TRUE(director().saveScreenshot(path, Director::Framing::Window));
+        const std::optional<Image> whole = Image::loadPNG(path);
+        ASSERT_TRUE(whole);
+        for (float y : {0.25f, 0.5f, 0.75f}) {
+            const Color4B c = whole->pixel(2, int(float(whole->height) * y));
+            EXPECT_GT(c.r + c.g + c.b, 30) << "left of the stage, " << y << " of the way down";
         }
     }
     // Strokes along the drawing area's bottom and top edges.

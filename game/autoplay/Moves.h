@@ -43,4 +43,5 @@ Autoplayer::Outcome playDrawStampsMenu(Autoplayer& p, int stamp);
 bool undoAStep(Autoplayer& p);
 bool redoAStep(Autoplayer& p);
 // Over any screen, so it is asked first.
+void registerMessagePopUpMove();
 void registerParentalGatePopUpMove();

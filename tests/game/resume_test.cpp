@@ -392,6 +392,12 @@ TEST_F(ResumeTest, TheBoardKeepsItsDrawingAtMostOnceASecondAndThePauseKeepsTheRe
     EXPECT_TRUE(fs::exists(progress)) << "the pause writes the progress too";
     shell.willEnterForeground();
 
+    // An undo changes the picture as a stroke does: kept the same way.
+    seconds(2.1f);
+    ASSERT_TRUE(board->getDrawPenCanvas()->undo());
+    EXPECT_FALSE(inked(300)) << "the undone stroke is still in the kept drawing";
+    EXPECT_TRUE(inked(200));
+
     // Leaving the board keeps it too.
     seconds(0.1f);
     strokeAt(350);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/director.h"
+#include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
@@ -21,8 +22,32 @@
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/autoplay/SelfPlayBridge.h"
-#include "game/bridge/DesktopBridge.h"
 #include "game/bridge/PlatformBridge.h"
+#if defined(__EMSCRIPTEN__) && __has_include("game/bridge/WebBridge.h")
+#include "game/bridge/WebBridge.h"
+using HostBridge = WebBridge;
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/PageBridge.h"
+using HostBridge = PageBridge;
+#else
+#include "game/bridge/DesktopBridge.h"
+using HostBridge = DesktopBridge;
+#endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The scripted player's frames wait for the browser's next animation frame, so the page stays
+// live and the frames are paced as the game's own are (the self-play build is asyncified).
+EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
+    await new Promise(resolve => requestAnimationFrame(resolve));
+    if (Module.onFirstFrame && !Module.selfPlayFramed) {
+        Module.selfPlayFramed = true;
+        Module.onFirstFrame();
+    }
+});
+
+// The browser's Back button, as the device's Back key (the page calls it).
+extern "C" EMSCRIPTEN_KEEPALIVE void eyeclinic_back() { engine::inject::keyPress(SDLK_ESCAPE); }
+#endif
 
 using namespace engine;
 
@@ -150,6 +175,7 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 // 320 x 480 points at the largest whole density whose window fits the usable screen.
 void pickWindow(Options& o, WindowConfig& w) {
     if (o.width > 0) {
@@ -171,6 +197,7 @@ void pickWindow(Options& o, WindowConfig& w) {
     w.width = 320 * density;
     w.height = 480 * density;
 }
+#endif
 
 }  // namespace
 
@@ -179,7 +206,12 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
+#ifdef __EMSCRIPTEN__
+    // The page is the display.
+    const bool noDisplay = false;
+#else
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#endif
     if (options.headless || (options.autoplay && noDisplay)) {
         options.headless = true;
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -197,14 +229,28 @@ int main(int argc, char** argv) {
     }
 
     if (options.autoplay) {
-        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(std::make_unique<DesktopBridge>()));
+        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(std::make_unique<HostBridge>()));
     } else {
-        PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
+        PlatformBridge::setCurrent(std::make_unique<HostBridge>());
     }
     DirectorConfig config;
+#ifdef __EMSCRIPTEN__
+    // The canvas's size comes from the page (it fills it); the site carries the 3x art only, and
+    // the page its own icons.
+    config.density = 3;
+#ifdef EYECLINIC_SELFPLAY_BUILD
+    options.play.afterFrame = [] { eyeclinic_next_animation_frame(); };
+#else
+    if (options.autoplay) {
+        std::fputs("eyeclinic: self-play needs the self-play build (index.html?autoplay loads it)\n", stderr);
+        return 2;
+    }
+#endif
+#else
     pickWindow(options, config.window);
-    config.window.fullscreen = options.fullscreen;
     config.window.icon = "icons/eyeclinic-64.png";
+#endif
+    config.window.fullscreen = options.fullscreen;
     AppShell app;
     int status = 0;
     if (options.autoplay) {

@@ -38,7 +38,15 @@ using HostBridge = DesktopBridge;
 // The scripted player's frames wait for the browser's next animation frame, so the page stays
 // live and the frames are paced as the game's own are (the self-play build is asyncified).
 EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
-    await new Promise(resolve => requestAnimationFrame(resolve));
+    // index.html?autoplay&fast=N gives the browser its turn every N frames only (tests that play
+    // their way to a screen); the frame's own work is timed for the benchmark.
+    const now = performance.now();
+    if (Module.selfPlayResumed !== undefined) (Module.selfPlayFrameMs = Module.selfPlayFrameMs || []).push(now - Module.selfPlayResumed);
+    Module.selfPlayFrames = (Module.selfPlayFrames || 0) + 1;
+    if (Module.selfPlayFrames % (Module.selfPlayFramesPerTick || 1) == 0) {
+        await new Promise(resolve => requestAnimationFrame(resolve));
+    }
+    Module.selfPlayResumed = performance.now();
     if (Module.onFirstFrame && !Module.selfPlayFramed) {
         Module.selfPlayFramed = true;
         Module.onFirstFrame();
@@ -47,6 +55,30 @@ EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
 
 // The browser's Back button, as the device's Back key (the page calls it).
 extern "C" EMSCRIPTEN_KEEPALIVE void eyeclinic_back() { engine::inject::keyPress(SDLK_ESCAPE); }
+
+// Where the page shows each visible node with this picture (a texture or atlas frame name), as
+// the scripted player sees it: "x,y" in CSS pixels, ";" between them; empty when none shows.
+// The browser tests aim their touches with it; it reads the scene and changes nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_locate(const char* picture) {
+    static std::string found;
+    found.clear();
+    if (!engine::Director::instance().runningScene()) return found.c_str();
+    const Autoplayer seer{AutoplayOptions{}};
+    std::vector<engine::Node*> nodes = seer.findAll(picture);
+    if (nodes.empty()) nodes = seer.findAllFrames(picture);
+    for (const engine::Node* n : nodes) {
+        const engine::Vec2 at = engine::Director::instance().convertToUI(Autoplayer::centreOf(n));
+        found += (found.empty() ? "" : ";") + std::to_string(at.x) + "," + std::to_string(at.y);
+    }
+    return found.c_str();
+}
+
+// The screen the scripted player would say is showing (empty for one it does not know).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_screen() {
+    static std::string screen;
+    screen = engine::Director::instance().runningScene() ? Autoplayer{AutoplayOptions{}}.screenShowing() : "";
+    return screen.c_str();
+}
 #endif
 
 using namespace engine;
@@ -261,6 +293,10 @@ int main(int argc, char** argv) {
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
+#ifdef __EMSCRIPTEN__
+        // Sent to a screen, the player hands the game over there to the page's own touches.
+        if (status == 0 && !options.play.stopAt.empty()) return Director::instance().run();
+#endif
         Director::instance().shutdown();
     } else if (options.headless) {
         // Nobody can play a game no one sees: starting it (and so finding its resources) is all

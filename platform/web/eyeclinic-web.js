@@ -164,6 +164,7 @@
   // ---- the game -----------------------------------------------------------------------------
   var program = selfPlay ? 'eyeclinic-selfplay.js' : 'eyeclinic.js';
   window.Module = {
+    selfPlayFramesPerTick: Math.max(1, parseInt(params.get('fast') || '1', 10) || 1),
     canvas: canvas,
     arguments: args,
     print: function (text) { console.log(text); },

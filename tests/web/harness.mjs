@@ -119,6 +119,8 @@ export async function openPage(context, label) {
     }
   });
   page.on('pageerror', (e) => {
+    // How Emscripten leaves main for the browser's main loop, not a fault.
+    if (e.message === 'unwind') return;
     lines.push(`pageerror: ${e.message}`);
     console.log(`[${label}] pageerror: ${e.message}`);
   });
@@ -184,9 +186,12 @@ export class Fingers {
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
   }
 
+  // The protocol lifts a finger by leaving it out of the next event: a touchEnd carries no
+  // points and lifts them all, so while others stay down it is a touchMove without this one.
   async end(id) {
     this.down.delete(id);
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: this.points() });
+    const points = this.points();
+    await this.cdp.send('Input.dispatchTouchEvent', { type: points.length ? 'touchMove' : 'touchEnd', touchPoints: points });
   }
 
   async tap(x, y, id = 0) {
@@ -209,7 +214,7 @@ export class Fingers {
 export async function settings(page) {
   return page.evaluate(() => {
     try {
-      return new TextDecoder().decode(Module.FS.readFile('/persist/eyeclinic/UserDefault.txt'));
+      return new TextDecoder().decode(Module.FS.readFile('/persist/eyeclinic/UserDefaults.txt'));
     } catch {
       return null;
     }

@@ -33,7 +33,7 @@ ImageSaver::~ImageSaver() {
 void ImageSaver::save(Image image, std::filesystem::path path, bool withAlpha, Done done) {
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(image), std::move(path), withAlpha, std::move(done)});
+        jobs_.push_back({std::move(image), std::move(path), withAlpha, std::move(done), nullptr});
         ++asked_;
         if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
     }

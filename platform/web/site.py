@@ -2,7 +2,8 @@
 """Assembles the web build's static site in one folder.
 
 It holds the page and its glue (platform/web), the game's and the self-play build's .js and .wasm,
-the cooked resources of one density (and the density-free ones) packed into eyeclinic.data,
+the cooked resources of one density (and the density-free ones) packed into eyeclinic.data with
+the looping music also as Ogg Vorbis,
 icons rendered from the SVG, the web app manifest and the service worker. The service worker's
 cache is named after a hash of every file it caches, so a site that changed in any byte replaces
 the cached one on the next visit. Files are replaced only when their bytes differ.
@@ -46,11 +47,26 @@ def stage_resources(res: Path, density: int, stage: Path) -> None:
             shutil.copy2(entry, target)
 
 
-def pack(packager: Path, res: Path, density: int, out: Path) -> None:
+def loop_music(assets: Path, tools: Path, cache: Path, stage: Path) -> None:
+    """Each looping tune also as Ogg Vorbis, which loops sample-exact in the browser's decoder;
+    rendered again only when the tune or the renderer changed."""
+    sys.path.insert(0, str(tools))
+    import sounds  # the cook's own renderer
+    cache.mkdir(parents=True, exist_ok=True)
+    for tune in sorted((assets / "sounds").glob("*.tune")):
+        key = hashlib.sha256(tune.read_bytes() + (tools / "sounds.py").read_bytes()).hexdigest()[:16]
+        ogg = cache / f"{tune.stem}-{key}.ogg"
+        if not ogg.exists():
+            sounds.make(str(tune), str(ogg))
+        shutil.copy2(ogg, stage / (tune.stem + ".ogg"))
+
+
+def pack(packager: Path, res: Path, density: int, assets: Path, tools: Path, out: Path) -> None:
     with tempfile.TemporaryDirectory() as tmp:
         stage = Path(tmp) / "res"
         stage.mkdir()
         stage_resources(res, density, stage)
+        loop_music(assets, tools, out.parent / "site-music", stage)
         data, js = Path(tmp) / "eyeclinic.data", Path(tmp) / "eyeclinic-data.js"
         subprocess.run([sys.executable, str(packager), str(data), "--preload", f"{stage}@/res",
                         f"--js-output={js}", "--no-force"], check=True, cwd=tmp, stdout=subprocess.DEVNULL)
@@ -100,6 +116,8 @@ def main() -> int:
     ap.add_argument("--density", type=int, default=3)
     ap.add_argument("--program", type=Path, required=True, help="the folder with the linked .js and .wasm")
     ap.add_argument("--icon", type=Path, required=True)
+    ap.add_argument("--assets", type=Path, required=True, help="assets/ (the music's source)")
+    ap.add_argument("--tools", type=Path, required=True, help="tools/ (the cook's sound renderer)")
     ap.add_argument("--rsvg", default="rsvg-convert")
     ap.add_argument("--packager", type=Path, required=True, help="Emscripten's file_packager.py")
     ap.add_argument("--version", required=True)
@@ -116,7 +134,7 @@ def main() -> int:
             print(f"site: {src} is missing; build the eyeclinic and eyeclinic_selfplay targets", file=sys.stderr)
             return 1
         write_if_changed(a.out / name, src.read_bytes())
-    pack(a.packager, a.res, a.density, a.out)
+    pack(a.packager, a.res, a.density, a.assets, a.tools, a.out)
     icon_files = icons(a.rsvg, a.icon, a.out)
     write_if_changed(a.out / "manifest.webmanifest", manifest(a.version))
     for name in PAGE_FILES:

@@ -1,7 +1,7 @@
 // The page's side of the web build: starts the game on the canvas, keeps the browser's own
-// gestures off it, turns the browser's Back into the game's, starts the sound at the first touch,
-// installs the service worker, and offers the functions the game's bridge calls (eyeclinicWeb.*,
-// listed in platform/web/README.md). It sends nothing anywhere: no request leaves the site.
+// gestures off it, turns the browser's Back into the game's, starts the sound at the first touch
+// and installs the service worker (the bridge's functions are in bridge.js). It sends nothing
+// anywhere: no request leaves the site.
 (function () {
   'use strict';
 
@@ -9,8 +9,6 @@
   var selfPlay = params.has('autoplay');
   var canvas = document.getElementById('canvas');
   var message = document.getElementById('message');
-  var panel = document.getElementById('panel');
-  var panelText = document.getElementById('panel-text');
 
   // index.html?autoplay&patient=N&seed=S plays a whole game by itself, as `eyeclinic --autoplay`.
   var args = [];
@@ -24,20 +22,14 @@
 
   function say(text) { message.textContent = text; }
 
-  function showPanel(text) {
-    panelText.textContent = text;
-    panel.hidden = false;
-  }
-  document.getElementById('panel-close').addEventListener('click', function () { panel.hidden = true; });
-
   // ---- the browser's gestures stay off the game ---------------------------------------------
-  function refuse(event) { if (!panel.contains(event.target)) event.preventDefault(); }
+  function refuse(event) { event.preventDefault(); }
   ['touchmove', 'gesturestart', 'gesturechange', 'contextmenu', 'selectstart', 'dblclick', 'dragstart']
     .forEach(function (type) { document.addEventListener(type, refuse, { passive: false }); });
   // A second finger or a quick second tap must not zoom the page (Safari ignores the viewport's
   // user-scalable).
   document.addEventListener('touchstart', function (event) {
-    if (event.touches.length > 1 && !panel.contains(event.target)) event.preventDefault();
+    if (event.touches.length > 1) event.preventDefault();
   }, { passive: false });
 
   // ---- sound may start only after the first touch -------------------------------------------
@@ -68,98 +60,15 @@
     history.go(-2);
   }
 
-  // ---- what the game's bridge calls ---------------------------------------------------------
-  function pictureFile(path, name) {
-    var bytes = Module.FS.readFile(path);
-    return new File([bytes], name, { type: 'image/png' });
-  }
-
-  function download(file) {
-    var url = URL.createObjectURL(file);
-    var a = document.createElement('a');
-    a.href = url;
-    a.download = file.name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
-  }
-
-  function canShare(file) {
-    return !!(navigator.canShare && navigator.share && navigator.canShare({ files: [file] }));
-  }
-
+  // ---- what the page offers the game and its tests -----------------------------------------
+  // (The bridge's own functions, window.eyeclinicBridge, are in bridge.js.)
   var web = {
-    // The picture at `path` (in the game's file system) offered as `name`: shared with the Web
-    // Share API where the browser shares files, else downloaded. True when it was offered.
-    saveToAlbum: function (path, name) {
-      var file;
-      try {
-        file = pictureFile(path, name);
-      } catch (e) {
-        console.error('album: cannot read ' + path + ': ' + e);
-        return false;
-      }
-      if (canShare(file)) {
-        navigator.share({ files: [file], title: 'Eye Clinic' }).catch(function () { download(file); });
-      } else {
-        download(file);
-      }
-      web.lastOffered = name;
-      return true;
-    },
-    // Mail: the Web Share API with the picture; else the download and a sentence for the grown-up.
-    sharePicture: function (path, name) {
-      var file;
-      try {
-        file = pictureFile(path, name);
-      } catch (e) {
-        console.error('mail: cannot read ' + path + ': ' + e);
-        return false;
-      }
-      if (canShare(file)) {
-        navigator.share({ files: [file], title: 'Eye Clinic', text: 'A picture from Eye Clinic' })
-          .catch(function () {});
-      } else {
-        download(file);
-        showPanel('The picture "' + name + '" has been downloaded. Attach it to an e-mail to send it.');
-      }
-      return true;
-    },
-    // The game's web page, in a new tab (never in place of the game).
-    openLink: function (url) {
-      window.open(url || 'https://www.moxel.com/', '_blank', 'noopener');
-    },
-    // How this browser puts the page on the home screen.
-    addToHomeScreen: function () {
-      if (web.installPrompt) {
-        web.installPrompt.prompt();
-        web.installPrompt = null;
-        return;
-      }
-      var ua = navigator.userAgent;
-      var text = /iPhone|iPad|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1)
-        ? 'In Safari, tap the Share button, then "Add to Home Screen".'
-        : /Android/.test(ua)
-          ? 'Open the browser\'s menu (⋮) and choose "Add to Home screen" or "Install app".'
-          : 'Use the install button in the address bar, or the browser\'s menu: "Install Eye Clinic" or "Add to Home screen".';
-      showPanel(text);
-    },
-    // The game's question before leaving; true to leave.
-    askToLeave: function () {
-      return window.confirm('Do you want to leave Eye Clinic?');
-    },
     // The browser's Back, as the game's.
-    pressBack: function () { if (Module._eyeclinic_back) Module._eyeclinic_back(); },
-    installPrompt: null,
-    lastOffered: null,
+    pressBack: function () { if (window.Module && Module._eyeclinic_back) Module._eyeclinic_back(); },
+    // When the game drew its first frame (ms after navigation), for the tests and the benchmark.
     firstFrameAt: null,
   };
   window.eyeclinicWeb = web;
-  window.addEventListener('beforeinstallprompt', function (event) {
-    event.preventDefault();
-    web.installPrompt = event;
-  });
 
   // ---- the game -----------------------------------------------------------------------------
   var program = selfPlay ? 'eyeclinic-selfplay.js' : 'eyeclinic.js';
@@ -193,8 +102,11 @@
     script.onerror = function () { say('Could not load ' + src + '. Reload the page to try again.'); };
     document.body.appendChild(script);
   }
-  // The resources first (they register the download the program waits for), then the program.
-  load('eyeclinic-data.js', function () { load(program, function () {}); });
+  // The bridge's functions and the resources first (the latter register the download the program
+  // waits for), then the program.
+  load('bridge.js', function () {
+    load('eyeclinic-data.js', function () { load(program, function () {}); });
+  });
 
   // ---- offline -----------------------------------------------------------------------------
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {

@@ -17,7 +17,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-PAGE_FILES = ["index.html", "eyeclinic-web.js", "sw.js"]
+PAGE_FILES = ["index.html", "eyeclinic-web.js", "bridge.js", "sw.js"]
 ICON_SIZES = [180, 192, 512]
 # The self-play build is fetched only by index.html?autoplay: it stays out of the first visit.
 PRECACHED_PROGRAM = ["eyeclinic.js", "eyeclinic.wasm"]
@@ -143,7 +143,7 @@ def main() -> int:
 
     # The service worker caches what a visit to the game loads; its cache name changes with any
     # byte of it, so a new site replaces the old one.
-    cached = ["./", "index.html", "eyeclinic-web.js", "eyeclinic-data.js", "eyeclinic.data",
+    cached = ["./", "index.html", "eyeclinic-web.js", "bridge.js", "eyeclinic-data.js", "eyeclinic.data",
               "manifest.webmanifest"] + PRECACHED_PROGRAM + icon_files
     digest = hashlib.sha256()
     for name in cached[1:]:

@@ -210,15 +210,19 @@ export class Fingers {
   }
 }
 
+// The game's writable folder in the page's storage; self-play keeps to a folder of its own.
+export const GAME_FOLDER = '/persist/eyeclinic';
+export const SELF_PLAY_FOLDER = '/persist/eyeclinic/self-play';
+
 // The settings file as the game keeps it in the page's storage, or null.
-export async function settings(page) {
-  return page.evaluate(() => {
+export async function settings(page, folder = GAME_FOLDER) {
+  return page.evaluate((f) => {
     try {
-      return new TextDecoder().decode(Module.FS.readFile('/persist/eyeclinic/UserDefaults.txt'));
+      return new TextDecoder().decode(Module.FS.readFile(`${f}/UserDefaults.txt`));
     } catch {
       return null;
     }
-  });
+  }, folder);
 }
 
 export { gzipSync };

@@ -9,17 +9,20 @@ const server = await h.startServer(env.site);
 const browser = await h.launch(env);
 const counter = (text) => Number((/^CAKE_PICTURE\ti\t(\d+)$/m.exec(text || '') || [])[1] || 0);
 
+// Every picture self-play kept (its saved screens and its album), and those that decode whole.
 async function pictures(page) {
-  return page.evaluate(async () => {
+  return page.evaluate(async (folder) => {
     let names = [];
-    try {
-      names = Module.FS.readdir('/persist/eyeclinic').filter((n) => /^\d+\.png$/.test(n));
-    } catch {
-      // nothing kept yet
+    for (const dir of [folder, `${folder}/album`]) {
+      try {
+        names = names.concat(Module.FS.readdir(dir).filter((n) => n.endsWith('.png')).map((n) => `${dir}/${n}`));
+      } catch {
+        // nothing kept there yet
+      }
     }
     const whole = [];
     for (const name of names) {
-      const bytes = Module.FS.readFile(`/persist/eyeclinic/${name}`);
+      const bytes = Module.FS.readFile(name);
       try {
         await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
         whole.push(name);
@@ -28,7 +31,7 @@ async function pictures(page) {
       }
     }
     return { names, whole };
-  });
+  }, h.SELF_PLAY_FOLDER);
 }
 
 try {
@@ -43,15 +46,16 @@ try {
     const photo = await h.waitForPicture(page, 'photo.png');
     await fingers.tap(photo.x, photo.y);
     await h.sleep(delay);
-    await page.reload();
-    await h.firstFrame(page);
-    const text = await h.settings(page);
+    // Back to the same storage: self-play again, stopping at once on the title.
+    await page.goto(`${server.url}index.html?autoplay&fast=8&stop-at=PN_GameStart`);
+    await h.waitFor(() => lines.filter((l) => l === 'finished').length === 2, 60, 'the title after the reload');
+    const text = await h.settings(page, h.SELF_PLAY_FOLDER);
     const { names, whole } = await pictures(page);
     const n = counter(text);
     h.check(text === null ? expected === 0 : text.startsWith('eyeclinic-defaults\t1\n') && text.endsWith('\nend\n'),
       `reloaded ${delay} ms after save: the settings file is whole`);
     h.check(n === expected || n === expected + 1, `reloaded ${delay} ms after save: the album counter is the old (${expected}) or the new one (${n})`);
-    h.check(whole.length === names.length, `reloaded ${delay} ms after save: all ${names.length} album pictures are whole PNGs`);
+    h.check(whole.length === names.length, `reloaded ${delay} ms after save: all ${names.length} kept pictures are whole PNGs`);
     h.check(!lines.some((l) => /kept aside|corrupt|not a settings file/i.test(l)), `reloaded ${delay} ms after save: nothing was found broken`);
     expected = n;
     await page.close();

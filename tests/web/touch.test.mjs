@@ -113,19 +113,25 @@ try {
     await fingers.slide(0, 50, y, viewport.width - 50, y, 30);
     await fingers.end(0);
     await h.sleep(300);
-    for (let i = 0; i < 3 && (await h.locate(page, 'draw_xdt.png')).length; ++i) {
+    // Back closes a menu left open, then leaves; each press is given time to land.
+    let left = false;
+    for (let i = 0; i < 4 && !left; ++i) {
       await page.evaluate(() => eyeclinicWeb.pressBack());
-      if (process.env.EYECLINIC_WEB_VERBOSE) console.log('after Back:', await h.screen(page));
-      await h.sleep(800);
+      const end = Date.now() + 2000;
+      while (!left && Date.now() < end) {
+        left = (await h.screen(page)) === 'DisplayScene';
+        await h.sleep(100);
+      }
     }
-    await h.waitFor(async () => (await h.screen(page)) === 'DisplayScene', 5, 'the result screen after Back');
+    if (!left) h.fail('Back did not leave the board for the result screen');
     h.check(true, 'Back leaves the board for the result screen');
-    const before = await h.settings(page);
+    const before = await h.settings(page, h.SELF_PLAY_FOLDER);
     const photo = await h.waitForPicture(page, 'photo.png');
     await fingers.tap(photo.x, photo.y);
     const counter = (text) => Number((/^CAKE_PICTURE\ti\t(\d+)$/m.exec(text || '') || [])[1] || 0);
-    await h.waitFor(async () => counter(await h.settings(page)) === counter(before) + 1, 20, 'the album counter to go up');
-    const picture = `/persist/eyeclinic/${counter(before)}.png`;
+    await h.waitFor(async () => counter(await h.settings(page, h.SELF_PLAY_FOLDER)) === counter(before) + 1, 20, 'the album counter to go up');
+    // Self-play's album is a folder of its own beside its settings.
+    const picture = `${h.SELF_PLAY_FOLDER}/album/${counter(before)}.png`;
     const bytes = await page.evaluate((p) => Array.from(Module.FS.readFile(p)), picture);
     const red = await longestRedRun(page, bytes);
     h.check(red.share > 0.4, `the saved picture ${picture} (${red.width}x${red.height}) holds the finger's stroke (a red run ${Math.round(red.share * 100)}% of its width)`);
@@ -133,10 +139,11 @@ try {
     await page.close();
 
     // ---- a reload keeps the album counter and the picture --------------------------------------
+    // The same game's storage again: self-play, stopping at once on the title.
     const again = await h.openPage(context, 'reloaded');
-    await again.page.goto(`${server.url}index.html`);
-    await h.firstFrame(again.page);
-    h.check(counter(await h.settings(again.page)) === counter(before) + 1, 'after a reload the album counter is kept');
+    await again.page.goto(`${server.url}index.html?autoplay&fast=8&stop-at=PN_GameStart`);
+    await h.waitFor(() => again.lines.includes('finished'), 60, 'the title');
+    h.check(counter(await h.settings(again.page, h.SELF_PLAY_FOLDER)) === counter(before) + 1, 'after a reload the album counter is kept');
     const kept = await again.page.evaluate((p) => Array.from(Module.FS.readFile(p)), picture);
     h.check(kept.length === bytes.length, 'after a reload the saved picture is kept whole');
     h.check((await h.locate(again.page, 'sound_1.png')).length === 1, 'a fresh start shows the music switch on');

@@ -1,6 +1,6 @@
 // A reload in the middle of a save leaves what the game keeps in the page's storage readable: the
-// settings file whole (its header and its end line), the album counter the old one or the new,
-// and every album picture a whole PNG. Each round plays to the result screen, taps save to album
+// settings file whole (its header and its end line), the album counter never going back, every
+// picture kept before still there, and every one a whole PNG. Each round plays to the result screen, taps save to album
 // with a real touch, and reloads after a different delay, from at once to after the save.
 import * as h from './harness.mjs';
 
@@ -37,6 +37,7 @@ async function pictures(page) {
 try {
   const context = await browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, acceptDownloads: true });
   let expected = 0;
+  let keptBefore = 0;
   for (const delay of [0, 30, 120, 400, 2500]) {
     const { page, lines } = await h.openPage(context, `round ${delay} ms`);
     await page.goto(`${server.url}index.html?autoplay&patient=2&seed=${delay + 1}&fast=8&stop-at=DisplayScene`);
@@ -54,7 +55,11 @@ try {
     const n = counter(text);
     h.check(text === null ? expected === 0 : text.startsWith('eyeclinic-defaults\t1\n') && text.endsWith('\nend\n'),
       `reloaded ${delay} ms after save: the settings file is whole`);
-    h.check(n === expected || n === expected + 1, `reloaded ${delay} ms after save: the album counter is the old (${expected}) or the new one (${n})`);
+    // A picture kept without its counter (a reload between the two) is skipped by the next save's
+    // name, so the counter may move on by two then; it never goes back.
+    h.check(n >= expected && n <= expected + 2, `reloaded ${delay} ms after save: the album counter is the old one or a newer one (${expected} then ${n})`);
+    h.check(names.length >= keptBefore, `reloaded ${delay} ms after save: no picture kept before is lost (${keptBefore} then ${names.length})`);
+    keptBefore = names.length;
     h.check(whole.length === names.length, `reloaded ${delay} ms after save: all ${names.length} kept pictures are whole PNGs`);
     h.check(!lines.some((l) => /kept aside|corrupt|not a settings file/i.test(l)), `reloaded ${delay} ms after save: nothing was found broken`);
     expected = n;

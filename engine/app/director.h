@@ -137,6 +137,8 @@ private:
     double lastBrowserFrame_ = 0;
 #endif
     void layoutStage();
+    // The app left the screen: touches in progress end as cancelled, then the listener hears.
+    void enterBackground();
     void switchScene();
     void draw();
     // The window's rectangle in stage points: the stage's own when it fills the window, larger

@@ -1,5 +1,7 @@
 // Self-play in the page: index.html?autoplay&patient=N&seed=S plays a whole game for each of the
 // four patients, side by side, and prints the same "reached" and "finished" lines as the program.
+// The browser gets its turn every fourth frame (fast=4), so four games fit a CI run on two cores;
+// bench/web.mjs plays one at one frame an animation frame.
 import { prerequisites, startServer, launch, openPage, waitFor, check, fail } from './harness.mjs';
 
 const env = await prerequisites();
@@ -10,7 +12,7 @@ try {
   for (const patient of [1, 2, 3, 4]) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 } });
     const { page, lines } = await openPage(context, `patient ${patient}`);
-    await page.goto(`${server.url}index.html?autoplay&patient=${patient}&seed=${patient * 7}`);
+    await page.goto(`${server.url}index.html?autoplay&patient=${patient}&seed=${patient * 7}&fast=4`);
     runs.push({ patient, page, lines });
   }
   const verdict = (lines) => lines.find((l) => l === 'finished' || /^(could not finish|lost after|did not reach|out of time)/.test(l) || l.startsWith('pageerror'));

@@ -80,13 +80,14 @@ try {
   });
   await page.goto(`${server.url}index.html?autoplay&patient=${patient}&seed=1`);
   await h.waitFor(() => lines.includes('finished') || lines.some((l) => /^(could not|lost after|did not|out of time)/.test(l)), 900, 'the self-played game');
-  const { work, gaps, screens } = await page.evaluate(() => ({ work: Module.selfPlayFrameMs || [], gaps: window.rafGaps, screens: window.screenAtFrame }));
+  const { work, gaps, screens, slow } = await page.evaluate(() => ({ work: Module.selfPlayFrameMs || [], gaps: window.rafGaps, screens: window.screenAtFrame, slow: Module.selfPlaySlowFrames || [] }));
   const screenOf = (frame) => (screens.filter(([f]) => f <= frame + 1).at(-1) || [0, 'start'])[1];
   const show = (name, xs) => console.log(`${name}: ${xs.length} frames, median ${median(xs).toFixed(2)} ms, p99 ${pct(xs, 0.99).toFixed(2)} ms, max ${Math.max(...xs).toFixed(2)} ms`);
   console.log(`self-played game, patient ${patient} (${lines.includes('finished') ? 'finished' : 'did not finish'}):`);
   show('  frame work (the game\'s step, self-play build)', work);
   show('  between animation frames', gaps);
   const slowest = work.map((ms, i) => [ms, i]).sort((a, b) => b[0] - a[0]).slice(0, 8);
+  console.log(`  frames over 40 ms, their parts:\n    ${slow.join('\n    ')}`);
   console.log(`  slowest frames: ${slowest.map(([ms, i]) => `${ms.toFixed(1)} ms (frame ${i + 1}, ${screenOf(i + 1)})`).join(', ')}`);
   await context.close();
   await server.close();

@@ -19,6 +19,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
+#include "engine/render/texture_cache.h"
 #include "game/app/AppShell.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
@@ -39,7 +40,12 @@ EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
     // index.html?autoplay&fast=N gives the browser its turn every N frames only (tests that play
     // their way to a screen); the frame's own work is timed for the benchmark.
     const now = performance.now();
-    if (Module.selfPlayResumed !== undefined) (Module.selfPlayFrameMs = Module.selfPlayFrameMs || []).push(now - Module.selfPlayResumed);
+    if (Module.selfPlayResumed !== undefined) {
+        const ms = now - Module.selfPlayResumed;
+        (Module.selfPlayFrameMs = Module.selfPlayFrameMs || []).push(ms);
+        // Where a slow frame went, for the benchmark's report.
+        if (ms > 40) (Module.selfPlaySlowFrames = Module.selfPlaySlowFrames || []).push(UTF8ToString(_eyeclinic_frame_parts()));
+    }
     Module.selfPlayFrames = (Module.selfPlayFrames || 0) + 1;
     if (Module.selfPlayFrames % (Module.selfPlayFramesPerTick || 1) == 0) {
         await new Promise(resolve => requestAnimationFrame(resolve));
@@ -50,6 +56,16 @@ EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
         Module.onFirstFrame();
     }
 });
+
+// The last frame's parts in ms, and the pictures decoded at once so far (the benchmark's report).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_frame_parts() {
+    static char text[160];
+    const engine::FrameStats& f = engine::Director::instance().lastFrameStats();
+    const engine::TextureCacheStats& t = engine::TextureCache::instance().stats();
+    std::snprintf(text, sizeof text, "input %.1f, update %.1f, draw %.1f, upload %.1f; decoded at once so far %d",
+                  f.inputMs, f.updateMs, f.drawMs, t.lastUploadMs, t.synchronousDecodes);
+    return text;
+}
 
 // The browser's Back button, as the device's Back key (the page calls it).
 extern "C" EMSCRIPTEN_KEEPALIVE void eyeclinic_back() { engine::inject::keyPress(SDLK_ESCAPE); }

@@ -15,6 +15,13 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+EM_JS(void, eyeclinic_persist_writable_folder, (), {
+    if (Module.eyeclinicPersist) Module.eyeclinicPersist();
+});
+#endif
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -347,6 +354,16 @@ bool writeFileAtomically(const fs::path& path, std::string_view data) {
     return false;
 }
 
+namespace {
+// In the browser the writable folder is a copy in memory of one kept in IndexedDB; the page's
+// glue copies the changes across in one transaction, so a closed tab leaves the old or the new.
+void persistWritableFolder() {
+#ifdef __EMSCRIPTEN__
+    eyeclinic_persist_writable_folder();
+#endif
+}
+}  // namespace
+
 bool writeFileAtomically(const fs::path& path, std::string_view data, std::string& fault) {
     const fs::path temp = atomicWriteTempPath(path);
     fault.clear();
@@ -385,6 +402,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, std::strin
     if (!syncFolderOf(path)) {
         fault = "saved \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
+    persistWritableFolder();
     return true;
 }
 
@@ -398,6 +416,8 @@ bool removeFileDurably(const fs::path& path, std::string& fault) {
     if (!syncFolderOf(path)) {
         fault = "removed \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
+    // In the browser too: a removal the stored copy misses would bring the file back next time.
+    persistWritableFolder();
     return true;
 }
 

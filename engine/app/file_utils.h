@@ -109,8 +109,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 // true with a fault).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string& fault);
 // Removes the file at path for good: a crash or power loss after it returns does not bring the
-// file back (the folder is synced). True when there is no such file; false, with `fault`, when
-// it stays. A removed file whose folder could not be synced returns true with a fault.
+// file back (the folder is synced; in the browser, its stored copy too). True when there is no
+// such file; false, with `fault`, when it stays. A removed file whose folder could not be synced
+// returns true with a fault.
 bool removeFileDurably(const std::filesystem::path& path, std::string& fault);
 // Renames a damaged file out of the way, to "<path>.corrupt-<UTC time>", so that it is neither
 // lost nor read again. Says where it went, or why it stayed, for the log line about it.

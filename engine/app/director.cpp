@@ -289,6 +289,7 @@ void Director::step(float dt) {
     stats_.inputMs = msSince(inputStart);
 
     time_ += dt;
+    steadyTime_ += dt;
     ++frames_;
     const auto updateStart = Clock::now();
     if (!paused_) {

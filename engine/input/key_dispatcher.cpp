@@ -1,4 +1,4 @@
-// Back and Menu key delivery.
+// Back, Menu and typed key delivery.
 #include "engine/input/key_dispatcher.h"
 
 namespace engine {
@@ -19,6 +19,10 @@ void KeyDispatcher::dispatch(Key key) {
         if (key == Key::Back) h->keyBackClicked();
         else h->keyMenuClicked();
     });
+}
+
+void KeyDispatcher::dispatchTyped(char key) {
+    handlers_.forEach([key](KeyHandler* h) { h->keyTyped(key); });
 }
 
 }  // namespace engine

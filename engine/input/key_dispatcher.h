@@ -1,4 +1,5 @@
-// The device's Back and Menu keys, delivered to every registered handler in registration order.
+// The device's Back and Menu keys, and the keys a number field takes from a keyboard, delivered
+// to every registered handler in registration order.
 #pragma once
 
 #include "engine/core/ref.h"
@@ -11,6 +12,9 @@ public:
     virtual ~KeyHandler();
     virtual void keyBackClicked() {}
     virtual void keyMenuClicked() {}
+    // A key typed on a keyboard: '0' to '9' (the number row or the keypad), '\b' (Backspace) or
+    // '\r' (Return, the keypad's Enter).
+    virtual void keyTyped(char) {}
 };
 
 class KeyDispatcher {
@@ -21,6 +25,7 @@ public:
     bool isRegistered(const KeyHandler* handler) const;
     // Handlers added or removed while delivering take effect after it; a destroyed one is skipped.
     void dispatch(Key key);
+    void dispatchTyped(char key);
 
 private:
     HandlerList<KeyHandler> handlers_;

@@ -17,6 +17,7 @@
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
 #include "game/app/GameSharedService.h"
+#include "game/bridge/ParentalGate.h"
 #include "game/bridge/PlatformBridge.h"
 
 // Whether the node is a sprite showing the picture of that name (loose or on a sheet).
@@ -60,6 +61,8 @@ protected:
     }
 
     void startDirector(int width, int height) {
+        // The gate's sums follow the seeded draws, so a test asks the same ones every run.
+        ParentalGate::setDraws(ParentalGate::Draws::Seeded);
         if (const char* res = std::getenv("EYECLINIC_RES")) engine::FileUtils::instance().setResourceRoot(res);
         writable = std::filesystem::path(::testing::TempDir()) /
                    ("eyeclinic-" + std::to_string(getpid()) + "-" +

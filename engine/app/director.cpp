@@ -55,8 +55,11 @@ void keepLargeBlocksReturnable() {
 }  // namespace
 
 Director& Director::instance() {
-    static Director d;
-    return d;
+    // Never destroyed: a program may end without shutdown(), and what a started director holds
+    // (scenes, their textures and handlers) must not be torn down at exit after the registries
+    // it would reach have gone. The system takes the window and the memory back.
+    static Director* const d = new Director();
+    return *d;
 }
 
 Renderer& Director::renderer() const {

@@ -20,7 +20,11 @@ import sys
 
 SHAPES = [(640, 960, "2:3"), (720, 1280, "9:16"), (540, 1080, "1:2"), (768, 1024, "3:4")]
 PATIENTS = (1, 2, 3, 4)
-TILE = "240x360>+4+4"  # a 640 x 960 screenshot at three eighths
+# A 640 x 960 screenshot at three eighths. Each screenshot is scaled down to it as it is read:
+# held at full size (960 x 1707 at 9:16) a page's hundred-odd screenshots need more than the
+# pixel cache ImageMagick's stock policy allows ("cache resources exhausted").
+TILE_SIZE = "240x360>"
+TILE = TILE_SIZE + "+4+4"
 # The game's own label font; ImageMagick's default (Helvetica from Ghostscript) is missing on a
 # lean machine.
 LABEL_FONT = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf"
@@ -68,7 +72,7 @@ def page(shots_by_patient, title, out):
     if os.path.exists(LABEL_FONT):
         args += ["-font", LABEL_FONT]
     for label, f in tiles:
-        args += ["-label", label, f]
+        args += ["-label", label, f if f == "null:" else f"{f}[{TILE_SIZE}]"]
     tmp = out + ".tmp.png"
     p = subprocess.run(args + [tmp], capture_output=True, text=True)
     if p.returncode != 0:

@@ -512,4 +512,26 @@ TEST_F(GatePopUpTest, TheLockRunsItsMinuteAcrossARestartOfTheDirector) {
     EXPECT_EQ(answers, std::vector<bool>{true});
 }
 
+// A seeded run replays at the gate: the same seed asks the same sums, so the same taps meet the
+// same answers and open (or shut) the gate at the same moments.
+TEST_F(GatePopUpTest, TheSameSeedAndTapsPlayTheGateTheSameWay) {
+    const auto play = [this] {
+        if (ParentalGatePopUp::current()) player.back();
+        srand48(5);
+        ParentalGate::resetLock();
+        answers.clear();
+        std::mt19937 child(3);
+        std::uniform_real_distribution<float> x(20, 300), y(30, 450);
+        std::vector<std::string> seen;
+        for (int tap = 0; tap < 400; ++tap) {
+            if (!ParentalGatePopUp::current()) ask(screen.get());
+            player.tap(Vec2{x(child), y(child)});
+            seen.push_back(questionShown() + " | " + typedShown() + " | " + std::to_string(answers.size()));
+        }
+        return seen;
+    };
+    const std::vector<std::string> first = play();
+    EXPECT_EQ(play(), first);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "game/support/ParentalGatePopUp.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/action/composite_actions.h"
 #include "engine/action/instant_actions.h"

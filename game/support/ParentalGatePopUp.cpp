@@ -40,6 +40,8 @@ constexpr const char* kFont = "ChalkboardSE-Bold";
 constexpr float kShakePoints = 8;
 constexpr int kShakeSwings = 4;
 constexpr const char* kWrongSound = "huangdongjiancha.mp3";
+// How long a button typed on the keyboard shows pressed.
+constexpr float kKeyShownSeconds = 0.12f;
 
 double now() { return ParentalGate::now(); }
 
@@ -261,11 +263,13 @@ void ParentalGatePopUp::keyTyped(char key) {
     const bool digit = key >= '0' && key <= '9';
     if (!digit && key != '\b' && key != '\r') return;
     const int tag = digit ? kDigitTag + (key - '0') : key == '\b' ? kEraseTag : kOkTag;
-    Node* button = pad_->childByTag(tag);
-    if (!button) return;
-    if (tag == kEraseTag) eraseClick(button);
-    else if (tag == kOkTag) okClick(button);
-    else typeDigitClick(button);
+    auto* button = pad_->childByTag<MenuItem>(tag);
+    if (!button || !button->isEnabled()) return;
+    // The button shows pressed for a moment, so the eye follows what the keyboard did.
+    button->selected();
+    button->runAction(Sequence::create({DelayTime::create(kKeyShownSeconds),
+                                        CallFunc::create([button] { button->unselected(); })}));
+    button->activate();
 }
 
 void ParentalGatePopUp::closeClick(Node*) {

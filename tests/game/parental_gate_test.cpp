@@ -457,6 +457,16 @@ TEST_F(GatePopUpTest, AKeyboardTypesOnThePad) {
         {"a typo taken back with Backspace", row, SDLK_RETURN, kTypoErased, {true}},
         {"a wrong answer", keypad, SDLK_RETURN, kWrong, {}},
     };
+    // A typed key's button shows pressed for a moment.
+    ASSERT_TRUE(ask(screen.get()));
+    press({SDLK_3});
+    const auto* three = dynamic_cast<const MenuItem*>(player.findByTag(ParentalGatePopUp::kDigitTag + 3));
+    ASSERT_TRUE(three);
+    EXPECT_TRUE(three->isSelected());
+    seconds(0.3f);
+    EXPECT_FALSE(three->isSelected());
+    player.back();
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         answers.clear();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/app/director.h"
@@ -33,6 +34,15 @@ char typedBy(SDL_Keycode key) {
         default: return 0;
     }
 }
+
+// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (the Command key stands in for Ctrl on a Mac).
+std::optional<KeyDispatcher::Key> editKey(SDL_Keycode key, Uint16 mod) {
+    if (!(mod & (KMOD_CTRL | KMOD_GUI))) return std::nullopt;
+    if (key == SDLK_z) return (mod & KMOD_SHIFT) ? KeyDispatcher::Key::Redo : KeyDispatcher::Key::Undo;
+    if (key == SDLK_y) return KeyDispatcher::Key::Redo;
+    return std::nullopt;
+}
+
 }  // namespace
 
 DesktopInput& DesktopInput::instance() {
@@ -122,6 +132,7 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
                 if (const char typed = typedBy(key)) keyDispatcher().dispatchTyped(typed);
+                if (const auto edit = editKey(key, e.key.keysym.mod)) keyDispatcher().dispatch(*edit);
             }
             // The window's business, not the scene's: it works on a screen that is leaving too.
             if (down && !e.key.repeat && key == SDLK_F11) {

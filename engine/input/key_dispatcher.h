@@ -1,5 +1,5 @@
-// The device's Back and Menu keys, and the keys a number field takes from a keyboard, delivered
-// to every registered handler in registration order.
+// The device's Back and Menu keys, a keyboard's undo and redo, and the keys a number field takes
+// from a keyboard, delivered to every registered handler in registration order.
 #pragma once
 
 #include "engine/core/ref.h"
@@ -12,6 +12,9 @@ public:
     virtual ~KeyHandler();
     virtual void keyBackClicked() {}
     virtual void keyMenuClicked() {}
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y, on a keyboard.
+    virtual void keyUndoClicked() {}
+    virtual void keyRedoClicked() {}
     // A key typed on a keyboard: '0' to '9' (the number row or the keypad), '\b' (Backspace) or
     // '\r' (Return, the keypad's Enter).
     virtual void keyTyped(char) {}
@@ -19,7 +22,7 @@ public:
 
 class KeyDispatcher {
 public:
-    enum class Key { Back, Menu };
+    enum class Key { Back, Menu, Undo, Redo };
     void add(KeyHandler* handler, RefCounted* owner = nullptr);
     void remove(KeyHandler* handler);
     bool isRegistered(const KeyHandler* handler) const;

@@ -30,6 +30,10 @@ public:
             return;
         }
         folder_ = pattern;
+        // As the system's temporary folder is, it can be passed through by any user (a test that
+        // runs a child as another user), but not listed.
+        std::error_code ec;
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, ec);
         point(folder_);
     }
 

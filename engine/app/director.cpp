@@ -59,8 +59,11 @@ void keepLargeBlocksReturnable() {
 }  // namespace
 
 Director& Director::instance() {
-    static Director d;
-    return d;
+    // Never destroyed: a program may end without shutdown(), and what a started director holds
+    // (scenes, their textures and handlers) must not be torn down at exit after the registries
+    // it would reach have gone. The system takes the window and the memory back.
+    static Director* const d = new Director();
+    return *d;
 }
 
 Renderer& Director::renderer() const {
@@ -295,6 +298,7 @@ void Director::step(float dt) {
     stats_.inputMs = msSince(inputStart);
 
     time_ += dt;
+    steadyTime_ += dt;
     ++frames_;
     const auto updateStart = Clock::now();
     if (!paused_) {

@@ -115,8 +115,11 @@ public:
     enum class Framing { Stage, Window };
     bool saveScreenshot(const std::string& path, Framing framing = Framing::Stage) const;
 
-    // The virtual clock: seconds and frames run so far.
+    // The virtual clock: seconds and frames run so far since start().
     double time() const { return time_; }
+    // Seconds of frames run in this process, across every start and shutdown: a clock that never
+    // goes back, for what must outlast a restart (the grown-up gate's lock).
+    double steadyTime() const { return steadyTime_; }
     uint64_t frameCount() const { return frames_; }
     const FrameStats& lastFrameStats() const { return stats_; }
     // Off: frames run input, timers and actions but draw nothing. For headless runs that only
@@ -173,6 +176,7 @@ private:
     AppEventListener appListener_;
 
     double time_ = 0;
+    double steadyTime_ = 0;
     uint64_t frames_ = 0;
     FrameStats stats_;
 };

@@ -116,6 +116,84 @@ void TouchDispatcher::applyPending() {
     for (Entry& e : adds) insert(std::move(e));
 }
 
+void TouchDispatcher::rankFor(const Touch* touch, size_t count) {
+    order_.clear();
+    for (size_t i = 0; i < count && entries_[i].targeted;) {
+        const size_t runStart = order_.size();
+        size_t end = i;
+        while (end < count && entries_[end].targeted && entries_[end].priority == entries_[i].priority) {
+            order_.push_back(end++);
+        }
+        // Among equals, those that tell their nearness trade places nearest first; a stable sort
+        // keeps the registration order between equally near ones.
+        ranked_.clear();
+        slots_.clear();
+        for (size_t k = runStart; k < order_.size(); ++k) {
+            const Entry& e = entries_[order_[k]];
+            if (e.removed) continue;
+            if (const auto n = e.targeted->nearness(touch)) {
+                ranked_.push_back({*n, order_[k]});
+                slots_.push_back(k);
+            }
+        }
+        std::stable_sort(ranked_.begin(), ranked_.end(),
+                         [](const Ranked& a, const Ranked& b) { return a.nearness < b.nearness; });
+        for (size_t m = 0; m < ranked_.size(); ++m) order_[slots_[m]] = ranked_[m].entry;
+        i = end;
+    }
+}
+
+void TouchDispatcher::beginTargeted(size_t count) {
+    // Each new touch goes round the targeted handlers on its own, since nearness is per touch.
+    beginning_.assign(left_.begin(), left_.end());
+    for (Touch* touch : beginning_) {
+        rankFor(touch, count);
+        for (const size_t i : order_) {
+            if (entries_[i].removed || !entries_[i].targeted->touchBegan(touch)) continue;
+            entries_[i].claimed.push_back(touch);
+            if (entries_[i].swallows) {
+                std::erase(left_, touch);
+                break;
+            }
+        }
+    }
+}
+
+void TouchDispatcher::deliverTargeted(Phase phase, size_t count) {
+    for (size_t i = 0; i < count && !left_.empty() && entries_[i].targeted; ++i) {
+        for (size_t t = 0; t < left_.size() && !entries_[i].removed;) {
+            Touch* touch = left_[t];
+            auto& claimed = entries_[i].claimed;
+            auto it = std::find(claimed.begin(), claimed.end(), touch);
+            if (it == claimed.end()) {
+                ++t;
+                continue;
+            }
+            if (phase != Phase::Moved) claimed.erase(it);
+            TargetedTouchHandler* h = entries_[i].targeted;
+            if (phase == Phase::Moved) h->touchMoved(touch);
+            else if (phase == Phase::Ended) h->touchEnded(touch);
+            else h->touchCancelled(touch);
+            if (entries_[i].swallows) left_.erase(left_.begin() + long(t));
+            else ++t;
+        }
+    }
+}
+
+void TouchDispatcher::deliverStandard(Phase phase, size_t count) {
+    for (size_t i = 0; i < count && !left_.empty(); ++i) {
+        if (entries_[i].removed || !entries_[i].standard) continue;
+        StandardTouchHandler* h = entries_[i].standard;
+        one_.assign(left_.begin(), left_.end());
+        switch (phase) {
+            case Phase::Began: h->touchesBegan(one_); break;
+            case Phase::Moved: h->touchesMoved(one_); break;
+            case Phase::Ended: h->touchesEnded(one_); break;
+            case Phase::Cancelled: h->touchesCancelled(one_); break;
+        }
+    }
+}
+
 void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches) {
     if (!enabled_ || touches.empty()) return;
     ++depth_;
@@ -127,47 +205,9 @@ void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches) 
     left_.assign(touches.begin(), touches.end());
 
     const size_t count = entries_.size();
-    for (size_t i = 0; i < count && !left_.empty(); ++i) {
-        if (entries_[i].removed) continue;
-        if (entries_[i].targeted) {
-            for (size_t t = 0; t < left_.size() && !entries_[i].removed;) {
-                Touch* touch = left_[t];
-                Entry& e = entries_[i];
-                bool claimedNow = false;
-                if (phase == Phase::Began) {
-                    if (e.targeted->touchBegan(touch)) {
-                        entries_[i].claimed.push_back(touch);
-                        claimedNow = true;
-                    }
-                } else {
-                    auto& claimed = e.claimed;
-                    auto it = std::find(claimed.begin(), claimed.end(), touch);
-                    if (it != claimed.end()) {
-                        claimedNow = true;
-                        if (phase != Phase::Moved) claimed.erase(it);
-                        TargetedTouchHandler* h = e.targeted;
-                        if (phase == Phase::Moved) h->touchMoved(touch);
-                        else if (phase == Phase::Ended) h->touchEnded(touch);
-                        else h->touchCancelled(touch);
-                    }
-                }
-                if (claimedNow && entries_[i].swallows) {
-                    left_.erase(left_.begin() + long(t));
-                } else {
-                    ++t;
-                }
-            }
-        } else {
-            StandardTouchHandler* h = entries_[i].standard;
-            one_.assign(left_.begin(), left_.end());
-            switch (phase) {
-                case Phase::Began: h->touchesBegan(one_); break;
-                case Phase::Moved: h->touchesMoved(one_); break;
-                case Phase::Ended: h->touchesEnded(one_); break;
-                case Phase::Cancelled: h->touchesCancelled(one_); break;
-            }
-        }
-    }
+    if (phase == Phase::Began) beginTargeted(count);
+    else deliverTargeted(phase, count);
+    deliverStandard(phase, count);
 
     --depth_;
     if (depth_ == 0) applyPending();

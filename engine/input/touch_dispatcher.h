@@ -1,10 +1,13 @@
 // Delivers touches to handlers. Targeted handlers (one touch at a time: a touch they claim on
 // began is theirs until it ends, and may be swallowed so no one else sees it) are asked before
 // standard handlers (sets of touches). Lower priority values are asked first; at equal priority
-// the handler registered later is asked first. Handlers added or removed while a touch is being
-// delivered take effect after that delivery.
+// the handler registered later is asked first, except that handlers which tell how near a new
+// touch falls to them are asked nearest first, in the places their priority gives them. Handlers
+// added or removed while a touch is being delivered take effect after that delivery.
 #pragma once
 
+#include <compare>
+#include <optional>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -12,11 +15,23 @@
 
 namespace engine {
 
+// How near a touch falls to a handler that competes with its neighbours for touches (tools whose
+// touch areas overlap), in stage points: first its distance from the handler's picture (0 on it),
+// then from the picture's centre. Nearer compares less.
+struct TouchNearness {
+    float fromPicture = 0;
+    float fromCentre = 0;
+    auto operator<=>(const TouchNearness&) const = default;
+};
+
 class TargetedTouchHandler {
 public:
     virtual ~TargetedTouchHandler();
     // Return true to claim the touch.
     virtual bool touchBegan(Touch* touch) = 0;
+    // For a touch about to begin: how near it falls, when this handler would claim it and wants
+    // to be asked before farther handlers of its priority. None keeps the registration order.
+    virtual std::optional<TouchNearness> nearness(const Touch*) const { return std::nullopt; }
     virtual void touchMoved(Touch*) {}
     virtual void touchEnded(Touch*) {}
     virtual void touchCancelled(Touch*) {}
@@ -66,6 +81,11 @@ private:
     };
     void insert(Entry entry);
     void applyPending();
+    void beginTargeted(size_t count);
+    void deliverTargeted(Phase phase, size_t count);
+    void deliverStandard(Phase phase, size_t count);
+    // order_ = the first `count` targeted entries in the order they are asked about `touch`.
+    void rankFor(const Touch* touch, size_t count);
     Entry* find(const void* handler);
     const Entry* find(const void* handler) const;
 
@@ -75,6 +95,14 @@ private:
     std::vector<RefPtr<RefCounted>> keep_;  // reused, so delivery allocates nothing
     std::vector<Touch*> left_;
     std::vector<Touch*> one_;
+    std::vector<Touch*> beginning_;
+    std::vector<size_t> order_;
+    struct Ranked {
+        TouchNearness nearness;
+        size_t entry;
+    };
+    std::vector<Ranked> ranked_;
+    std::vector<size_t> slots_;
     int depth_ = 0;
     bool enabled_ = true;
 };

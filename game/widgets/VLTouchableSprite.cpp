@@ -2,6 +2,7 @@
 #include "game/widgets/VLTouchableSprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app/director.h"
 #include "engine/input/touch.h"
@@ -50,11 +51,26 @@ Vec2 VLTouchableSprite::keptOnStage(Vec2 inParent) const {
     return parent() ? parent()->convertToNodeSpace(onStage) : onStage;
 }
 
-bool VLTouchableSprite::touchBegan(Touch* touch) {
+bool VLTouchableSprite::wouldTake(const Touch* touch) const {
     // A second finger while one already drags the sprite is someone else's touch.
-    if (isMoving_) return false;
-    if (!touchEnabled_ || !isShownWithAncestors()) return false;
-    if (!getRect().contains(getPointInParentNode(touch, this))) return false;
+    if (isMoving_ || !touchEnabled_ || !isShownWithAncestors()) return false;
+    return getRect().contains(getPointInParentNode(touch, this));
+}
+
+std::optional<TouchNearness> VLTouchableSprite::nearness(const Touch* touch) const {
+    if (!wouldTake(touch)) return std::nullopt;
+    // Measured on the stage, so tools in layers of different scales compare fairly.
+    const Size s = contentSize();
+    const Vec2 local = getPointInParentNode(touch, this);
+    const Vec2 onPicture{std::clamp(local.x, 0.f, s.width), std::clamp(local.y, 0.f, s.height)};
+    const auto distance = [](Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    const Vec2 at = touch->location();
+    return TouchNearness{distance(convertToWorldSpace(onPicture), at),
+                         distance(convertToWorldSpace(Vec2{s.width / 2, s.height / 2}), at)};
+}
+
+bool VLTouchableSprite::touchBegan(Touch* touch) {
+    if (!wouldTake(touch)) return false;
     isMoving_ = true;
     movingTouchId_ = touch->id();
     lastTouchPoint_ = getPointInParentNode(touch, parent());

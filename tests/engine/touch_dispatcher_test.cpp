@@ -1,7 +1,9 @@
 // Touch delivery order, claiming, swallowing, and handlers changing during a delivery.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,11 @@ struct Targeted : TargetedTouchHandler {
     void touchMoved(Touch*) override { gLog.push_back(name + " moved"); }
     void touchEnded(Touch*) override { gLog.push_back(name + " ended"); }
     void touchCancelled(Touch*) override { gLog.push_back(name + " cancelled"); }
+    std::optional<TouchNearness> nearness(const Touch*) const override { return near; }
     std::string name;
     bool claims;
     std::function<void()> onBegan;
+    std::optional<TouchNearness> near;
 };
 
 struct Standard : StandardTouchHandler {
@@ -59,6 +63,65 @@ TEST_F(TouchDispatcherTest, LowerPriorityFirstAndLaterRegistrationFirstAmongEqua
     d.addTargeted(&low, -128, false);
     send(Phase::Began);
     EXPECT_EQ(gLog, (std::vector<std::string>{"low began", "second began", "first began", "std began 1"}));
+}
+
+// Handlers that tell their nearness trade places among equals, nearest first (the picture under
+// the finger before a nearer centre); the others, and other priorities, keep their order.
+TEST_F(TouchDispatcherTest, NearerHandlersAreAskedFirstAmongEquals) {
+    struct Case {
+        const char* name;
+        std::optional<TouchNearness> older, newer;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"none tell: later registration first", {}, {}, {"low", "newer", "plain", "older", "high"}},
+        {"the older is nearer", TouchNearness{0, 5}, TouchNearness{0, 30}, {"low", "older", "plain", "newer", "high"}},
+        {"the newer is nearer", TouchNearness{0, 30}, TouchNearness{0, 5}, {"low", "newer", "plain", "older", "high"}},
+        {"on the older's picture, nearer the newer's centre", TouchNearness{0, 20}, TouchNearness{2, 3},
+         {"low", "older", "plain", "newer", "high"}},
+        {"equally near: later registration first", TouchNearness{1, 5}, TouchNearness{1, 5},
+         {"low", "newer", "plain", "older", "high"}},
+        {"only the older tells", TouchNearness{0, 5}, {}, {"low", "newer", "plain", "older", "high"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gLog.clear();
+        Targeted older("older", false), plain("plain", false), newer("newer", false);
+        Targeted low("low", false), high("high", false);
+        // The low and high ones would be nearest of all, yet priority comes first.
+        low.near = high.near = TouchNearness{0, 0};
+        older.near = c.older;
+        newer.near = c.newer;
+        d.addTargeted(&older, 1, true);
+        d.addTargeted(&plain, 1, true);
+        d.addTargeted(&newer, 1, true);
+        d.addTargeted(&low, 0, true);
+        d.addTargeted(&high, 2, true);
+        send(Phase::Began);
+        std::vector<std::string> asked;
+        for (const std::string& name : c.asked) asked.push_back(name + " began");
+        EXPECT_EQ(gLog, asked);
+        d.removeAll();
+    }
+}
+
+TEST_F(TouchDispatcherTest, EachNewTouchGoesToItsNearestAndTheNearestGetsItsEnd) {
+    // Two tools whose areas overlap; each touch of one delivery goes to its own nearest.
+    struct Tool : Targeted {
+        Tool(std::string n, float x) : Targeted(std::move(n), true), x(x) {}
+        std::optional<TouchNearness> nearness(const Touch* t) const override {
+            return TouchNearness{0, std::abs(t->location().x - x)};
+        }
+        float x;
+    };
+    Tool left("left", 0), right("right", 30);
+    d.addTargeted(&left, 1, true);
+    d.addTargeted(&right, 1, true);
+    send(Phase::Began, {a.get(), b.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"left began", "right began"}));
+    gLog.clear();
+    send(Phase::Ended, {b.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"right ended"}));
 }
 
 TEST_F(TouchDispatcherTest, ClaimedTouchesFollowTheirClaimerAndSwallowingHidesThem) {

@@ -119,28 +119,40 @@ void TouchDispatcher::applyPending() {
 void TouchDispatcher::rankFor(const Touch* touch, size_t count) {
     order_.clear();
     for (size_t i = 0; i < count && entries_[i].targeted;) {
-        const size_t runStart = order_.size();
-        size_t end = i;
-        while (end < count && entries_[end].targeted && entries_[end].priority == entries_[i].priority) {
-            order_.push_back(end++);
+        const auto competes = [&](size_t k) {
+            return k < count && entries_[k].targeted && entries_[k].priority == entries_[i].priority &&
+                   entries_[k].targeted->competesByNearness();
+        };
+        if (!competes(i)) {
+            order_.push_back(i++);
+            continue;
         }
-        // Among equals, those that tell their nearness trade places nearest first; a stable sort
-        // keeps the registration order between equally near ones.
+        // A run of competitors: those that would claim the touch go first, nearest first; a
+        // stable sort keeps the registration order between equally near ones.
         ranked_.clear();
         slots_.clear();
-        for (size_t k = runStart; k < order_.size(); ++k) {
-            const Entry& e = entries_[order_[k]];
-            if (e.removed) continue;
-            if (const auto n = e.targeted->nearness(touch)) {
-                ranked_.push_back({*n, order_[k]});
-                slots_.push_back(k);
-            }
+        for (; competes(i); ++i) {
+            const Entry& e = entries_[i];
+            const auto n = e.removed ? std::nullopt : e.targeted->nearness(touch);
+            if (n) ranked_.push_back({*n, i});
+            else slots_.push_back(i);
         }
         std::stable_sort(ranked_.begin(), ranked_.end(),
                          [](const Ranked& a, const Ranked& b) { return a.nearness < b.nearness; });
-        for (size_t m = 0; m < ranked_.size(); ++m) order_[slots_[m]] = ranked_[m].entry;
-        i = end;
+        for (const Ranked& r : ranked_) order_.push_back(r.entry);
+        order_.insert(order_.end(), slots_.begin(), slots_.end());
     }
+}
+
+std::vector<TouchDispatcher::Candidate> TouchDispatcher::candidatesFor(const Touch* touch) {
+    size_t count = 0;
+    while (count < entries_.size() && entries_[count].targeted) ++count;
+    rankFor(touch, count);
+    std::vector<Candidate> out;
+    for (const size_t i : order_) {
+        if (!entries_[i].removed) out.push_back({entries_[i].targeted, entries_[i].swallows});
+    }
+    return out;
 }
 
 void TouchDispatcher::beginTargeted(size_t count) {

@@ -1,9 +1,10 @@
 // Delivers touches to handlers. Targeted handlers (one touch at a time: a touch they claim on
 // began is theirs until it ends, and may be swallowed so no one else sees it) are asked before
 // standard handlers (sets of touches). Lower priority values are asked first; at equal priority
-// the handler registered later is asked first, except that handlers which tell how near a new
-// touch falls to them are asked nearest first, in the places their priority gives them. Handlers
-// added or removed while a touch is being delivered take effect after that delivery.
+// the handler registered later is asked first, except that handlers which compete by nearness
+// (draggable tools, controls, menus) are asked nearest first among the consecutive ones of their
+// priority; any other handler between them (a modal layer) keeps them apart. Handlers added or
+// removed while a touch is being delivered take effect after that delivery.
 #pragma once
 
 #include <compare>
@@ -29,8 +30,11 @@ public:
     virtual ~TargetedTouchHandler();
     // Return true to claim the touch.
     virtual bool touchBegan(Touch* touch) = 0;
-    // For a touch about to begin: how near it falls, when this handler would claim it and wants
-    // to be asked before farther handlers of its priority. None keeps the registration order.
+    // Handlers whose touch areas may overlap their neighbours' say so, and are then asked about a
+    // new touch nearest first among the consecutive handlers of their priority that do too.
+    virtual bool competesByNearness() const { return false; }
+    // For such a handler: how near a touch about to begin falls, or none when it would not claim
+    // it. Free of side effects, so a touch can be placed without delivering it.
     virtual std::optional<TouchNearness> nearness(const Touch*) const { return std::nullopt; }
     virtual void touchMoved(Touch*) {}
     virtual void touchEnded(Touch*) {}
@@ -61,6 +65,14 @@ public:
     void removeAll();
 
     void dispatch(Phase phase, const std::vector<Touch*>& touches);
+
+    struct Candidate {
+        TargetedTouchHandler* handler;
+        bool swallows;
+    };
+    // The targeted handlers a touch beginning now would be offered to, in the order they would
+    // be asked; nothing is delivered. For tests and tools that look for what a finger would hit.
+    std::vector<Candidate> candidatesFor(const Touch* touch);
 
     // Off: touches are dropped (e.g. during a transition).
     void setEnabled(bool on) { enabled_ = on; }
@@ -102,7 +114,7 @@ private:
         size_t entry;
     };
     std::vector<Ranked> ranked_;
-    std::vector<size_t> slots_;
+    std::vector<size_t> slots_;  // competitors that would not claim the touch
     int depth_ = 0;
     bool enabled_ = true;
 };

@@ -2,10 +2,10 @@
 #include "game/widgets/VLTouchableSprite.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/app/director.h"
 #include "engine/input/touch.h"
+#include "engine/ui/touch_area.h"
 
 using namespace engine;
 
@@ -22,11 +22,7 @@ bool VLTouchableSprite::initSprite() {
     return true;
 }
 
-Rect VLTouchableSprite::getRect() const {
-    const Size s = contentSize();
-    const float w = std::max(s.width, kMinimumHitSize), h = std::max(s.height, kMinimumHitSize);
-    return Rect{(w - s.width) * -0.5f, (h - s.height) * -0.5f, w, h};
-}
+Rect VLTouchableSprite::getRect() const { return grownToAtLeast(contentSize(), {kMinimumHitSize, kMinimumHitSize}); }
 
 Vec2 VLTouchableSprite::getPointInParentNode(const Touch* touch, const Node* node) {
     return node ? node->convertToNodeSpace(touch->location()) : touch->location();
@@ -59,14 +55,7 @@ bool VLTouchableSprite::wouldTake(const Touch* touch) const {
 
 std::optional<TouchNearness> VLTouchableSprite::nearness(const Touch* touch) const {
     if (!wouldTake(touch)) return std::nullopt;
-    // Measured on the stage, so tools in layers of different scales compare fairly.
-    const Size s = contentSize();
-    const Vec2 local = getPointInParentNode(touch, this);
-    const Vec2 onPicture{std::clamp(local.x, 0.f, s.width), std::clamp(local.y, 0.f, s.height)};
-    const auto distance = [](Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
-    const Vec2 at = touch->location();
-    return TouchNearness{distance(convertToWorldSpace(onPicture), at),
-                         distance(convertToWorldSpace(Vec2{s.width / 2, s.height / 2}), at)};
+    return nearnessTo(*this, touch->location());
 }
 
 bool VLTouchableSprite::touchBegan(Touch* touch) {

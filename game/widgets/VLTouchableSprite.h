@@ -41,6 +41,7 @@ public:
 
     // Where touch areas overlap (lenses in a column, tools side by side) the tool whose picture is
     // under the finger takes the touch, else the one whose centre is nearest.
+    bool competesByNearness() const override { return true; }
     std::optional<engine::TouchNearness> nearness(const engine::Touch* touch) const override;
     bool touchBegan(engine::Touch* touch) override;
     void touchMoved(engine::Touch* touch) override;

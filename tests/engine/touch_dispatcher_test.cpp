@@ -26,10 +26,12 @@ struct Targeted : TargetedTouchHandler {
     void touchMoved(Touch*) override { gLog.push_back(name + " moved"); }
     void touchEnded(Touch*) override { gLog.push_back(name + " ended"); }
     void touchCancelled(Touch*) override { gLog.push_back(name + " cancelled"); }
+    bool competesByNearness() const override { return competes; }
     std::optional<TouchNearness> nearness(const Touch*) const override { return near; }
     std::string name;
     bool claims;
     std::function<void()> onBegan;
+    bool competes = false;
     std::optional<TouchNearness> near;
 };
 
@@ -65,35 +67,43 @@ TEST_F(TouchDispatcherTest, LowerPriorityFirstAndLaterRegistrationFirstAmongEqua
     EXPECT_EQ(gLog, (std::vector<std::string>{"low began", "second began", "first began", "std began 1"}));
 }
 
-// Handlers that tell their nearness trade places among equals, nearest first (the picture under
-// the finger before a nearer centre); the others, and other priorities, keep their order.
-TEST_F(TouchDispatcherTest, NearerHandlersAreAskedFirstAmongEquals) {
+// Competing handlers of equal priority are asked nearest first (the picture under the finger
+// before a nearer centre), those that would not claim the touch after them; a handler that does
+// not compete keeps them apart, and other priorities keep their order.
+TEST_F(TouchDispatcherTest, NearerCompetitorsAreAskedFirstAmongEquals) {
     struct Case {
         const char* name;
         std::optional<TouchNearness> older, newer;
+        bool barrierBetween;  // a modal layer registered between the two
         std::vector<std::string> asked;
     };
     const std::vector<Case> cases = {
-        {"none tell: later registration first", {}, {}, {"low", "newer", "plain", "older", "high"}},
-        {"the older is nearer", TouchNearness{0, 5}, TouchNearness{0, 30}, {"low", "older", "plain", "newer", "high"}},
-        {"the newer is nearer", TouchNearness{0, 30}, TouchNearness{0, 5}, {"low", "newer", "plain", "older", "high"}},
-        {"on the older's picture, nearer the newer's centre", TouchNearness{0, 20}, TouchNearness{2, 3},
-         {"low", "older", "plain", "newer", "high"}},
-        {"equally near: later registration first", TouchNearness{1, 5}, TouchNearness{1, 5},
-         {"low", "newer", "plain", "older", "high"}},
-        {"only the older tells", TouchNearness{0, 5}, {}, {"low", "newer", "plain", "older", "high"}},
+        {"neither would claim: later registration first", {}, {}, false, {"low", "newer", "older", "plain", "high"}},
+        {"the older is nearer", TouchNearness{0, 5}, TouchNearness{0, 30}, false,
+         {"low", "older", "newer", "plain", "high"}},
+        {"the newer is nearer", TouchNearness{0, 30}, TouchNearness{0, 5}, false,
+         {"low", "newer", "older", "plain", "high"}},
+        {"on the older's picture, nearer the newer's centre", TouchNearness{0, 20}, TouchNearness{2, 3}, false,
+         {"low", "older", "newer", "plain", "high"}},
+        {"equally near: later registration first", TouchNearness{1, 5}, TouchNearness{1, 5}, false,
+         {"low", "newer", "older", "plain", "high"}},
+        {"only the older would claim", TouchNearness{0, 5}, {}, false, {"low", "older", "newer", "plain", "high"}},
+        {"a modal layer between them", TouchNearness{0, 5}, TouchNearness{0, 30}, true,
+         {"low", "newer", "modal", "older", "plain", "high"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gLog.clear();
-        Targeted older("older", false), plain("plain", false), newer("newer", false);
+        Targeted older("older", false), modal("modal", false), newer("newer", false), plain("plain", false);
         Targeted low("low", false), high("high", false);
         // The low and high ones would be nearest of all, yet priority comes first.
+        low.competes = high.competes = older.competes = newer.competes = true;
         low.near = high.near = TouchNearness{0, 0};
         older.near = c.older;
         newer.near = c.newer;
-        d.addTargeted(&older, 1, true);
         d.addTargeted(&plain, 1, true);
+        d.addTargeted(&older, 1, true);
+        if (c.barrierBetween) d.addTargeted(&modal, 1, true);
         d.addTargeted(&newer, 1, true);
         d.addTargeted(&low, 0, true);
         d.addTargeted(&high, 2, true);
@@ -108,7 +118,7 @@ TEST_F(TouchDispatcherTest, NearerHandlersAreAskedFirstAmongEquals) {
 TEST_F(TouchDispatcherTest, EachNewTouchGoesToItsNearestAndTheNearestGetsItsEnd) {
     // Two tools whose areas overlap; each touch of one delivery goes to its own nearest.
     struct Tool : Targeted {
-        Tool(std::string n, float x) : Targeted(std::move(n), true), x(x) {}
+        Tool(std::string n, float x) : Targeted(std::move(n), true), x(x) { competes = true; }
         std::optional<TouchNearness> nearness(const Touch* t) const override {
             return TouchNearness{0, std::abs(t->location().x - x)};
         }

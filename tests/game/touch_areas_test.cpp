@@ -247,11 +247,12 @@ std::vector<State> statesToWalk() {
 
 void PrintTo(const State& state, std::ostream* os) { *os << state.name; }
 
-// Window shapes in screen points: 2:3, and 3:4, where the screens' layers are drawn smallest.
+// Window shapes in screen points: 2:3; 3:4, where the screens' layers are drawn smallest; 9:16,
+// where the top and bottom layers draw apart.
 struct Shape {
     int width, height;
 };
-const Shape kShapes[] = {{320, 480}, {384, 512}};
+const Shape kShapes[] = {{320, 480}, {384, 512}, {360, 640}};
 void PrintTo(const Shape& shape, std::ostream* os) { *os << shape.width << "x" << shape.height; }
 
 class TouchAreasTest : public GameTest, public ::testing::WithParamInterface<std::tuple<State, Shape>> {

@@ -40,4 +40,5 @@ void registerDrawStampsMenuMove();
 Autoplayer::Outcome playDrawPensMenu(Autoplayer& p, int penKind);
 Autoplayer::Outcome playDrawStampsMenu(Autoplayer& p, int stamp);
 // Over any screen, so it is asked first.
+void registerMessagePopUpMove();
 void registerParentalGatePopUpMove();

@@ -20,6 +20,7 @@
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/screens/PN_GameStart.h"
+#include "game/support/MessagePopUp.h"
 #include "game/widgets/VLTouchableSprite.h"
 #include "game_fixture.h"
 
@@ -220,14 +221,20 @@ std::vector<State> statesToWalk() {
     registerAutoplayMoves();
     std::vector<State> states;
     for (const std::string& screen : Autoplayer::knownScreens()) {
-        // The gate is walked where the title opens it.
-        if (screen != "ParentalGatePopUp") states.push_back({screen, screen, nullptr});
+        // The gate is walked where the title opens it, the messages over the title.
+        if (screen != "ParentalGatePopUp" && screen != "MessagePopUp") states.push_back({screen, screen, nullptr});
     }
     states.push_back({"ParentalGatePopUp", "PN_GameStart", [](Autoplayer& p) { return tapPicture(p, "add_2_screen.png"); }});
-    states.push_back({"LeaveQuestion", "PN_GameStart", [](Autoplayer& p) {
-                          p.back();
+    // The messages for the grown-up: a question with two answers, and a note with OK.
+    states.push_back({"MessagePopUpQuestion", "PN_GameStart", [](Autoplayer& p) {
+                          MessagePopUp::ask("Leave Eye Clinic?", "Leave", "Stay", [] {});
                           p.wait(0.6f);
-                          return true;
+                          return MessagePopUp::current() != nullptr;
+                      }});
+    states.push_back({"MessagePopUpNote", "PN_GameStart", [](Autoplayer& p) {
+                          MessagePopUp::tell("The picture is in the album.");
+                          p.wait(0.6f);
+                          return MessagePopUp::current() != nullptr;
                       }});
     states.push_back({"OranamentEyeSceneLensGrid", "OranamentEyeScene",
                       [](Autoplayer& p) { return tapPicture(p, "meitong1b.png"); }});

@@ -229,6 +229,14 @@ void Director::setInputEnabled(bool on) {
 
 // Frames ---------------------------------------------------------------------------------------
 
+void Director::enterBackground() {
+    background_ = true;
+    // A finger held while the app goes away never gets its end: a stroke or drag it began ends
+    // here, as a lift would, and its moves after coming back belong to nobody.
+    DesktopInput::instance().cancelAll();
+    if (appListener_) appListener_(AppEvent::Background);
+}
+
 void Director::handleEvent(const SDL_Event& e) {
     auto tell = [this](AppEvent ev) {
         if (appListener_) appListener_(ev);
@@ -240,10 +248,7 @@ void Director::handleEvent(const SDL_Event& e) {
             return;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
-            if (!background_) {
-                background_ = true;
-                tell(AppEvent::Background);
-            }
+            if (!background_) enterBackground();
             return;
         case SDL_APP_DIDENTERFOREGROUND:
             if (background_) {
@@ -259,10 +264,7 @@ void Director::handleEvent(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
-                    if (!background_) {
-                        background_ = true;
-                        tell(AppEvent::Background);
-                    }
+                    if (!background_) enterBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:

@@ -132,6 +132,8 @@ public:
 private:
     Director() = default;
     void layoutStage();
+    // The app left the screen: touches in progress end as cancelled, then the listener hears.
+    void enterBackground();
     void switchScene();
     void draw();
     // The window's rectangle in stage points: the stage's own when it fills the window, larger

@@ -102,7 +102,7 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
         // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
-        {{"--autoplay", "--patient", "2"}, 0, "reached DrawStampsMenu\nreached DisplayScene\n"},
+        {{"--autoplay", "--patient", "2"}, 0, "reached DrawStampsMenu\nundo\nredo\nreached DisplayScene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));

@@ -448,7 +448,7 @@ TEST_F(DisplayTest, TheScriptedPlayerDrawsSavesMailsThroughTheGateAndPlaysAgain)
     EXPECT_TRUE(player.play());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("reached DisplayScene\nreached DrawScene\nreached DrawPensMenu\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("reached DrawStampsMenu\nreached DisplayScene\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("reached DrawStampsMenu\nundo\nredo\nreached DisplayScene\n"), std::string::npos) << out;
     EXPECT_TRUE(dynamic_cast<RenderTexture*>(d->coverNode())) << "the drawing came back onto the picture";
     saved();
     const auto called = [&](const std::string& call) {

@@ -101,7 +101,8 @@ float ControlSlider::valueForLocation(Vec2 world) const {
 
 bool ControlSlider::isTouchOnSlider(const Touch* touch) const {
     const Vec2 local = convertToNodeSpace(touch->location());
-    return Rect{{0, 0}, contentSize()}.contains(local) || thumb_->boundingBox().contains(local);
+    // A thin track is touched within a fingertip's height, like any control.
+    return touchAreaOf(*this).contains(local) || thumb_->boundingBox().contains(local);
 }
 
 std::optional<TouchNearness> ControlSlider::nearness(const Touch* touch) const {

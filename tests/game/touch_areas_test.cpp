@@ -38,10 +38,8 @@ struct Exception {
     const char* thing;
     const char* why;
 };
-const Exception kExceptions[] = {
-    // Until the board's touch areas land: the size slider's track is 37 points high.
-    {"DrawPensMenu", "slider ", "the pen size slider's track and thumb are the board's to grow"},
-};
+// None is needed now; a row reads {"DrawPensMenu", "slider ", "why"}.
+const std::vector<Exception> kExceptions = {};
 
 // The exceptions that excused a fault in this run: one that excuses nothing any more goes.
 std::vector<const Exception*> gExcused;

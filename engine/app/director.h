@@ -4,6 +4,7 @@
 
 #include <SDL_events.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,8 @@ public:
 
     // Runs exactly one frame of dt seconds (clamped to kMaxFrameDelta).
     void step(float dt);
-    // The real-time loop; returns when the app is asked to quit.
+    // The real-time loop; returns when the app is asked to quit. In the browser it hands the loop
+    // to the animation frames and never returns.
     int run();
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -128,9 +130,15 @@ public:
     void setMeasureGpu(bool on) { measureGpu_ = on; }
 
     static constexpr float kMaxFrameDelta = 0.1f;
+    // Time per frame for encoding saves where there is no worker thread for it (the browser).
+    static constexpr std::chrono::milliseconds kSaveSlice{8};
 
 private:
     Director() = default;
+#ifdef __EMSCRIPTEN__
+    static void browserFrame(void* self);
+    double lastBrowserFrame_ = 0;
+#endif
     void layoutStage();
     // The app left the screen: touches in progress end as cancelled, then the listener hears.
     void enterBackground();

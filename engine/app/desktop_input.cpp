@@ -136,7 +136,7 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
             }
             // The window's business, not the scene's: it works on a screen that is leaving too.
             if (down && !e.key.repeat && key == SDLK_F11) {
-                if (Window* w = Director::instance().window()) w->toggleFullscreen();
+                Director::instance().toggleFullscreen();
             }
             if (key == SDLK_LEFT) holdKey(keyLeft_, down);
             if (key == SDLK_RIGHT) holdKey(keyRight_, down);

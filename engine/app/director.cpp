@@ -131,6 +131,12 @@ void Director::shutdown() {
 
 void Director::layoutStage() { pixels_ = window_ ? window_->pixelSize() : stage_; }
 
+void Director::toggleFullscreen() {
+    if (!window_) return;
+    window_->toggleFullscreen();
+    layoutStage();
+}
+
 Rect Director::viewport() const {
     // The largest rectangle of the stage's shape that fits the window, centred.
     const float scale = std::min(pixels_.width / stage_.width, pixels_.height / stage_.height);
@@ -258,7 +264,10 @@ void Director::handleEvent(const SDL_Event& e) {
             return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: layoutStage(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window_) window_->updateSize();
+                    layoutStage();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     if (!background_) enterBackground();

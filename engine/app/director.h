@@ -54,6 +54,9 @@ public:
     Size winSizeInPixels() const { return pixels_; }
     int density() const { return density_; }
     Window* window() const { return window_.get(); }
+    // Into the desktop's fullscreen or back; the stage is laid out for whatever the window is
+    // afterwards, granted or not.
+    void toggleFullscreen();
     Renderer& renderer() const;
 
     // Seconds per frame of the real-time loop.

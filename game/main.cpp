@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
-    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]]\n"
+    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR] [--stay]]\n"
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
     "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
     "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
@@ -44,6 +44,8 @@ constexpr const char* kUsage =
     "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
     "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
     "  --shots DIR    a screenshot of every screen reached\n"
+    "  --stay         once the player got there, the game goes on running where it stopped, in real\n"
+    "                 time, for a person (or a benchmark) to go on; it ends when the window is closed\n"
     "  --version      prints the version and exits\n"
     "  --help, -h     this text\n"
     "An option's value may also follow an equals sign: --window=1280x720.\n";
@@ -54,6 +56,7 @@ struct Options {
     bool headless = false;
     std::string res;
     bool autoplay = false;
+    bool stay = false;
     AutoplayOptions play;
 };
 
@@ -105,7 +108,7 @@ bool parse(int argc, char** argv, Options& o) {
             a.resize(eq);
         }
         bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
-                         : a == "--fullscreen" ? &o.fullscreen : nullptr;
+                         : a == "--fullscreen" ? &o.fullscreen : a == "--stay" ? &o.stay : nullptr;
         const bool help = a == "--help" || a == "-h";
         const bool version = a == "--version";
         if ((flag || help || version) && attached) return usageError(a + " takes no value");
@@ -147,6 +150,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.play.shotsDir = v;
         }
     }
+    if (o.stay && !o.autoplay) return usageError("--stay goes with --autoplay: it stays where the player stopped");
     return true;
 }
 
@@ -215,6 +219,11 @@ int main(int argc, char** argv) {
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
+        if (status == 0 && options.stay) {
+            std::fflush(stdout);
+            Director::instance().setDrawingEnabled(true);
+            status = Director::instance().run();
+        }
         Director::instance().shutdown();
     } else if (options.headless) {
         // Nobody can play a game no one sees: starting it (and so finding its resources) is all

@@ -255,7 +255,9 @@ void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertice
     r.clip = currentClip();
     if (corners) {
         std::copy(std::begin(*corners), std::end(*corners), std::begin(r.corners));
-        r.bounds = pixelBounds(screenTarget_, *corners).intersection(r.clip);
+        const PixelBox reach = pixelBounds(screenTarget_, *corners);
+        r.bounds = reach.intersection(r.clip);
+        r.cut = !r.clip.contains(reach);
         r.page = texture->page();
         r.textureId = texture->id();
         if (frameTextures_.empty() || frameTextures_.back().get() != texture) {
@@ -270,19 +272,40 @@ void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertice
 }
 
 void Renderer::findDamage(DamageRegion& damage) {
-    const size_t common = std::min(frame_.size(), shown_.size());
-    for (size_t i = 0; i < common; ++i) damage.add(changedArea(shown_[i], frame_[i]));
-    for (size_t i = common; i < frame_.size(); ++i) damage.add(frame_[i].bounds);
-    for (size_t i = common; i < shown_.size(); ++i) damage.add(shown_[i].bounds);
+    // The two frames are matched in order; a quad that only one of them has (one shown or hidden,
+    // added or removed) is skipped over, so those after it still match their own.
+    constexpr size_t kLookAhead = 8;
+    const auto same = [](const Recorded& a, const Recorded& b) { return a.version == b.version && sameDraw(a, b); };
+    size_t i = 0, j = 0;
+    while (i < shown_.size() && j < frame_.size()) {
+        if (same(shown_[i], frame_[j])) {
+            ++i, ++j;
+            continue;
+        }
+        size_t gone = 0, added = 0;
+        for (size_t k = 1; k <= kLookAhead && !gone && !added; ++k) {
+            if (i + k < shown_.size() && same(shown_[i + k], frame_[j])) gone = k;
+            else if (j + k < frame_.size() && same(shown_[i], frame_[j + k])) added = k;
+        }
+        if (gone || added) {
+            for (; gone > 0; --gone) damage.add(shown_[i++].bounds);
+            for (; added > 0; --added) damage.add(frame_[j++].bounds);
+            continue;
+        }
+        damage.add(changedArea(shown_[i++], frame_[j++]));
+    }
+    for (; i < shown_.size(); ++i) damage.add(shown_[i].bounds);
+    for (; j < frame_.size(); ++j) damage.add(frame_[j].bounds);
+}
+
+bool Renderer::sameDraw(const Recorded& a, const Recorded& b) {
+    return a.page == b.page && a.textureId == b.textureId && a.blend == b.blend && a.clip == b.clip &&
+           a.clears == b.clears && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
+           (!a.clears || std::memcmp(&a.clearColor, &b.clearColor, sizeof a.clearColor) == 0);
 }
 
 PixelBox Renderer::changedArea(const Recorded& before, const Recorded& now) const {
-    const bool sameDraw = before.page == now.page && before.textureId == now.textureId && before.blend == now.blend &&
-                          before.clip == now.clip && before.clears == now.clears &&
-                          std::memcmp(before.corners, now.corners, sizeof now.corners) == 0 &&
-                          (!now.clears || std::memcmp(&before.clearColor, &now.clearColor, sizeof now.clearColor) == 0);
-    const PixelBox both = before.bounds.united(now.bounds);
-    if (!sameDraw) return both;
+    if (!sameDraw(before, now)) return before.bounds.united(now.bounds);
     if (before.version == now.version) return {};
     PixelBox changed;
     if (!now.page->changedSince(before.version, changed)) return now.bounds;
@@ -324,8 +347,8 @@ void Renderer::planBatches(const PixelBox& box) {
     for (size_t i = 0; i < shown_.size(); ++i) {
         const Recorded& r = shown_[i];
         if (!r.bounds.intersects(box)) continue;
-        // A quad wholly inside its clip is not cut by it.
-        const PixelBox scissor = r.clip.contains(r.bounds) && !r.clears ? box : r.clip.intersection(box);
+        // A quad wholly inside its clip is not cut by it, so it may join quads with other clips.
+        const PixelBox scissor = r.cut || r.clears ? r.clip.intersection(box) : box;
         if (scissor.empty()) continue;
         const PixelBox bounds = r.bounds.intersection(box);
         uint32_t joined = UINT32_MAX;

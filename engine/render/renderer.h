@@ -124,6 +124,8 @@ private:
         // The scissor in force (the whole screen without a clip) and the pixels it may touch.
         PixelBox clip;
         PixelBox bounds;
+        // Whether the clip cuts it.
+        bool cut;
         bool clears;
         Color4F clearColor;
     };
@@ -150,6 +152,7 @@ private:
     void record(const Texture* texture, BlendFunc blend, const QuadVertices* corners, Color4F clearColor);
     void findDamage(DamageRegion& damage);
     PixelBox changedArea(const Recorded& before, const Recorded& now) const;
+    static bool sameDraw(const Recorded& a, const Recorded& b);
     void settleTextures();
     // Orders the quads touching `box` into batches (batches_, their vertices in vertices_).
     void planBatches(const PixelBox& box);

@@ -340,7 +340,9 @@ void Director::draw() {
     stats_.quads = renderer_->quadsLastFrame();
     stats_.drawn = drawn;
     stats_.redrawnPixels = renderer_->redrawnPixelsLastFrame();
-    if (drawn) window_->swap();
+    if (!drawn) return;
+    window_->swap();
+    renderer_->checkScreenKept();
 }
 
 bool Director::needsFrame() const {

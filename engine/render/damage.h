@@ -53,6 +53,11 @@ public:
         boxes_.push_back(box);
         if (boxes_.size() > kMaxBoxes) mergeCheapestPair();
     }
+    static DamageRegion whole(PixelBox box) {
+        DamageRegion r;
+        r.add(box);
+        return r;
+    }
     void clear() { boxes_.clear(); }
     bool empty() const { return boxes_.empty(); }
     const std::vector<PixelBox>& boxes() const { return boxes_; }

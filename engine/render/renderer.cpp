@@ -208,7 +208,7 @@ bool Renderer::endFrame() {
     wholeNext_ = false;
     drawInto(damage);
     frameTextures_.clear();
-    showScreenCopy();
+    showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
     drawCallsLast_ = drawCalls_;
     redrawnLast_ = damage.area();
     return true;
@@ -217,10 +217,28 @@ bool Renderer::endFrame() {
 void Renderer::redrawLastFrame() {
     if (shown_.empty() || !ensureScreenCopy()) return;
     drawCalls_ = 0;
-    DamageRegion whole;
-    whole.add(screenBox());
+    const DamageRegion whole = DamageRegion::whole(screenBox());
     drawInto(whole);
-    showScreenCopy();
+    showScreenCopy(whole);
+}
+
+void Renderer::checkScreenKept() {
+    if (!screenCopy_ || ++drawnSinceCheck_ < (screenKept_ ? kRecheckEvery : 1)) return;
+    drawnSinceCheck_ = 0;
+    // The screen just shown, read from the buffer the next frame will draw into.
+    std::vector<uint8_t> screen(size_t(screen_.w) * size_t(screen_.h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    const bool kept = screen == readScreenCopy();
+    if (!kept) {
+        if (screenKept_) logInfo("renderer: the screen no longer keeps its picture after a swap; frames are shown whole");
+        screenKept_ = false;
+        keptChecks_ = -1;
+        return;
+    }
+    if (keptChecks_ < 0 || screenKept_) return;
+    if (++keptChecks_ >= kChecksBeforeTrusting) screenKept_ = true;
 }
 
 int Renderer::drawCallsForWholeFrame() {
@@ -380,11 +398,11 @@ void Renderer::planBatches(const PixelBox& box) {
         next += b.count;
         b.count = 0;
     }
-    vertices_.resize(size_t(next) * 4);
+    planned_.resize(size_t(next) * 4);
     for (size_t i = 0; i < shown_.size(); ++i) {
         if (batchOf_[i] == UINT32_MAX) continue;
         Batch& b = batches_[batchOf_[i]];
-        std::copy(std::begin(shown_[i].corners), std::end(shown_[i].corners), vertices_.begin() + long(b.first + b.count) * 4);
+        std::copy(std::begin(shown_[i].corners), std::end(shown_[i].corners), planned_.begin() + long(b.first + b.count) * 4);
         ++b.count;
     }
 }
@@ -394,6 +412,10 @@ bool Renderer::ensureScreenCopy() {
     if (screenCopy_ && screenCopy_->pixelSize() == want && screenCopy_->framebuffer()) return true;
     wholeNext_ = true;
     screenCopy_ = nullptr;
+    // A new screen size may be a new kind of buffer: whether it keeps its picture is learnt again.
+    screenKept_ = false;
+    keptChecks_ = 0;
+    drawnSinceCheck_ = 0;
     if (screen_.w <= 0 || screen_.h <= 0) return false;
     screenCopy_ = Texture::createRenderTarget(screen_.w, screen_.h, 1);
     if (!screenCopy_) return false;
@@ -425,7 +447,6 @@ void Renderer::drawBatches() {
     glUniform1i(samplerLocation_, 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_SCISSOR_TEST);
-    const std::vector<Vertex> all = std::move(vertices_);
     for (const Batch& b : batches_) {
         glScissor(b.scissor.x0, b.scissor.y0, b.scissor.x1 - b.scissor.x0, b.scissor.y1 - b.scissor.y0);
         if (b.clears) {
@@ -436,7 +457,7 @@ void Renderer::drawBatches() {
         // In pieces no larger than one draw call can hold.
         for (uint32_t done = 0; done < b.count;) {
             const uint32_t n = uint32_t(std::min<size_t>(b.count - done, maxQuadsPerDraw_));
-            vertices_.assign(all.begin() + long(b.first + done) * 4, all.begin() + long(b.first + done + n) * 4);
+            vertices_.assign(planned_.begin() + long(b.first + done) * 4, planned_.begin() + long(b.first + done + n) * 4);
             batchTexture_ = b.textureId;
             batchBlend_ = b.blend;
             flushBatch();
@@ -446,15 +467,20 @@ void Renderer::drawBatches() {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer::showScreenCopy() {
+void Renderer::showScreenCopy(const DamageRegion& damage) {
     const auto w = float(screen_.w), h = float(screen_.h);
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);
     targets_.push_back(screen);
     glDisable(GL_SCISSOR_TEST);
     const Color4B white{255, 255, 255, 255};
-    vertices_ = {Vertex{{0, 0}, 0, 0, white}, Vertex{{w, 0}, 1, 0, white}, Vertex{{0, h}, 0, 1, white},
-                 Vertex{{w, h}, 1, 1, white}};
+    vertices_.clear();
+    for (const PixelBox& b : damage.boxes()) {
+        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
+                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
+        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    }
     batchTexture_ = screenCopy_->id();
     batchBlend_ = BlendFunc::opaque();
     const int calls = drawCalls_;

@@ -74,6 +74,12 @@ public:
     void redrawLastFrame();
     // The kept copy of the screen, read back (rows from the bottom, RGBA); empty before a frame.
     std::vector<uint8_t> readScreenCopy() const;
+    // Call after a swap. Whether a screen's buffer still holds the picture after a swap depends
+    // on the platform (many drivers hand back an older buffer or garbage): it is checked after
+    // the first swaps, and once they all kept it, only the changed boxes are copied onto the
+    // screen (checked again now and then; one failure shows whole frames from then on).
+    void checkScreenKept();
+    bool screenKeepsItsPicture() const { return screenKept_; }
 
     // Drawing ----------------------------------------------------------------------------------
     void drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners);
@@ -159,7 +165,8 @@ private:
     void drawBatches();
     bool ensureScreenCopy();
     void drawInto(const DamageRegion& damage);
-    void showScreenCopy();
+    // Copies the boxes of the kept copy onto the screen.
+    void showScreenCopy(const DamageRegion& damage);
     // Draws vertices_ as one batch into the bound target.
     void flushBatch();
     std::unique_ptr<ShaderProgram> program_;
@@ -191,11 +198,18 @@ private:
     std::vector<Recorded> frame_, shown_;
     std::vector<RefPtr<Texture>> frameTextures_;
     std::vector<Batch> batches_;
+    std::vector<Vertex> planned_;
     std::vector<uint32_t> batchOf_;
     PixelRect screen_{0, 0, 0, 0};
     Target screenTarget_{};
     RefPtr<Texture> screenCopy_;
     bool wholeNext_ = true;
+    static constexpr int kChecksBeforeTrusting = 3;
+    static constexpr int kRecheckEvery = 600;
+    bool screenKept_ = false;
+    // Swaps seen to keep the picture in a row; -1 once one did not.
+    int keptChecks_ = 0;
+    int drawnSinceCheck_ = 0;
     bool partial_ = true;
     int64_t redrawnLast_ = 0;
 };

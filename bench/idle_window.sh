@@ -35,6 +35,8 @@ cat > "$work/swapcount.c" <<'SHIM'
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <string.h>
+#include <time.h>
 #include <unistd.h>
 static volatile int64_t* swaps;
 __attribute__((constructor)) static void map(void) {
@@ -50,6 +52,29 @@ void SDL_GL_SwapWindow(void* window) {
     if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
     if (swaps) ++*swaps;
     real(window);
+}
+/* A frame shown in part (glXCopySubBufferMESA, one call a changed box) counts once a frame. */
+typedef void (*CopySub)(void*, unsigned long, int, int, int, int);
+static CopySub realCopySub;
+static int64_t lastCounted = -1;
+static void countedCopySub(void* d, unsigned long w, int x, int y, int cx, int cy) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ms = (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    /* Boxes of one frame come within a millisecond of each other; frames are 16 ms apart. */
+    if (swaps && ms - lastCounted > 4) ++*swaps;
+    lastCounted = ms;
+    realCopySub(d, w, x, y, cx, cy);
+}
+void* SDL_GL_GetProcAddress(const char* name) {
+    static void* (*real)(const char*);
+    if (!real) real = (void* (*)(const char*))dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress");
+    void* f = real(name);
+    if (f && strcmp(name, "glXCopySubBufferMESA") == 0) {
+        realCopySub = (CopySub)f;
+        return (void*)countedCopySub;
+    }
+    return f;
 }
 SHIM
 gcc -shared -fPIC -O2 -o "$work/swapcount.so" "$work/swapcount.c" -ldl

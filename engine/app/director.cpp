@@ -341,7 +341,12 @@ void Director::draw() {
     stats_.drawn = drawn;
     stats_.redrawnPixels = renderer_->redrawnPixelsLastFrame();
     if (!drawn) return;
-    window_->swap();
+    const DamageRegion& shown = renderer_->shownLastFrame();
+    if (renderer_->screenKeepsItsPicture() && shown.area() < int64_t(pixels_.width * pixels_.height)) {
+        window_->swapBoxes(shown.boxes());
+    } else {
+        window_->swap();
+    }
     renderer_->checkScreenKept();
 }
 

@@ -238,7 +238,9 @@ void Renderer::checkScreenKept() {
         return;
     }
     if (keptChecks_ < 0 || screenKept_) return;
-    if (++keptChecks_ >= kChecksBeforeTrusting) screenKept_ = true;
+    if (++keptChecks_ < kChecksBeforeTrusting) return;
+    screenKept_ = true;
+    logInfo("renderer: the screen keeps its picture after a swap; only what changed is copied onto it");
 }
 
 int Renderer::drawCallsForWholeFrame() {
@@ -468,6 +470,7 @@ void Renderer::drawBatches() {
 }
 
 void Renderer::showScreenCopy(const DamageRegion& damage) {
+    shownLast_ = damage;
     const auto w = float(screen_.w), h = float(screen_.h);
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);

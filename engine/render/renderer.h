@@ -80,6 +80,8 @@ public:
     // screen (checked again now and then; one failure shows whole frames from then on).
     void checkScreenKept();
     bool screenKeepsItsPicture() const { return screenKept_; }
+    // The boxes of the screen the last drawn frame changed (the whole screen when drawn whole).
+    const DamageRegion& shownLastFrame() const { return shownLast_; }
 
     // Drawing ----------------------------------------------------------------------------------
     void drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners);
@@ -212,6 +214,7 @@ private:
     int drawnSinceCheck_ = 0;
     bool partial_ = true;
     int64_t redrawnLast_ = 0;
+    DamageRegion shownLast_;
 };
 
 }  // namespace engine

@@ -238,9 +238,7 @@ void Renderer::checkScreenKept() {
         return;
     }
     if (keptChecks_ < 0 || screenKept_) return;
-    if (++keptChecks_ < kChecksBeforeTrusting) return;
-    screenKept_ = true;
-    logInfo("renderer: the screen keeps its picture after a swap; only what changed is copied onto it");
+    if (++keptChecks_ >= kChecksBeforeTrusting) screenKept_ = true;
 }
 
 int Renderer::drawCallsForWholeFrame() {

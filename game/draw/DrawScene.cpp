@@ -91,6 +91,7 @@ bool DrawScene::init() {
     addChild(canvas, 2);
     drawPenCanvas_ = canvas.get();
     loadBursh();
+    armMenusAhead();
 
     TRLoadingIndicator::hideLoadingIndicator();
     return true;
@@ -102,6 +103,8 @@ DrawScene::~DrawScene() {
     removeAllChildren(true);
     backgroundNode_.reset();
     doodleCoverNode_.reset();
+    nextPensMenu_.reset();
+    nextStampsMenu_.reset();
     DrawSpriteSheets::unload();
 }
 
@@ -241,27 +244,52 @@ void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
     pop->setWillHideTarget(this, &DrawScene::hidePopLayerCallback);
 }
 
-void DrawScene::penButtonPressedCallback(Node*) {
-    RefPtr<DrawPensMenu> menu = DrawPensMenu::create();
-    if (menu) {
-        menu->setListener(this);
-        menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
-        menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
+RefPtr<DrawPensMenu> DrawScene::takePensMenu() {
+    RefPtr<DrawPensMenu> menu = std::move(nextPensMenu_);
+    if (!menu) {
+        menu = DrawPensMenu::create();
+        if (!menu) return nullptr;
+        nextPensSettings_ = penSettings_;
         menu->setDataControl(penSettings_);
     }
-    openMenu(DrawTopBar::kPenButton, menu);
+    menu->setListener(this);
+    menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
+    menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
+    // Built ahead with the settings of then: the same unless something changed them since.
+    if (!(nextPensSettings_ == penSettings_)) menu->setDataControl(penSettings_);
+    return menu;
 }
 
-void DrawScene::stampButtonPressedCallback(Node*) {
-    RefPtr<DrawStampsMenu> menu = DrawStampsMenu::create();
-    if (menu) {
-        menu->setListener(this);
-        menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
-        menu->setStampChangedSelector(&DrawScene::stampsMenuPenStypeChangedCallback);
-        menu->setSelectedIndex(stampIndex_);
-    }
-    openMenu(DrawTopBar::kStampButton, menu);
+RefPtr<DrawStampsMenu> DrawScene::takeStampsMenu() {
+    RefPtr<DrawStampsMenu> menu = std::move(nextStampsMenu_);
+    if (!menu) menu = DrawStampsMenu::create();
+    if (!menu) return nullptr;
+    menu->setListener(this);
+    menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
+    menu->setStampChangedSelector(&DrawScene::stampsMenuPenStypeChangedCallback);
+    menu->setSelectedIndex(stampIndex_);
+    return menu;
 }
+
+void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Scheduler::kForever, kPrepareMenusDelay); }
+
+void DrawScene::prepareMenus(float) {
+    if (!nextPensMenu_) {
+        nextPensMenu_ = DrawPensMenu::create();
+        nextPensSettings_ = penSettings_;
+        if (nextPensMenu_) nextPensMenu_->setDataControl(penSettings_);
+        return;
+    }
+    if (!nextStampsMenu_) {
+        nextStampsMenu_ = DrawStampsMenu::create();
+        return;
+    }
+    unschedule(&DrawScene::prepareMenus);
+}
+
+void DrawScene::penButtonPressedCallback(Node*) { openMenu(DrawTopBar::kPenButton, takePensMenu()); }
+
+void DrawScene::stampButtonPressedCallback(Node*) { openMenu(DrawTopBar::kStampButton, takeStampsMenu()); }
 
 void DrawScene::eraserButtonPressedCallback(Node*) {
     drawTopBar_->setSelectedButtonType(DrawTopBar::kEraserButton);
@@ -301,6 +329,9 @@ void DrawScene::stampsMenuClosedCallback(Node* menu) {
     loadBursh();
 }
 
-void DrawScene::hidePopLayerCallback() { currentPopLayer_ = nullptr; }
+void DrawScene::hidePopLayerCallback() {
+    currentPopLayer_ = nullptr;
+    armMenusAhead();
+}
 
 }  // namespace LiradoDraw

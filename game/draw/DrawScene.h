@@ -9,6 +9,7 @@
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
 #include "game/draw/DrawSceneDelegate.h"
+#include "game/draw/DrawStampsMenu.h"
 #include "game/draw/DrawTopBar.h"
 #include "game/draw/TRConstant.h"
 
@@ -20,6 +21,9 @@ class DrawScene : public engine::Layer {
 public:
     static constexpr float kEraserScale = 3.0f;
     static constexpr int kPopLayerZOrder = 9999;
+    // The next menus are built this long after the board opens or a menu goes, in frames of
+    // their own.
+    static constexpr float kPrepareMenusDelay = 0.1f;
 
     static float topBarHeight() { return 57 * TRConstant::s_scale; }
 
@@ -82,6 +86,13 @@ private:
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
     void leave();
+    // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
+    // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
+    // opens it. Runs once the board is up and again after each menu has gone.
+    void prepareMenus(float);
+    void armMenusAhead();
+    engine::RefPtr<DrawPensMenu> takePensMenu();
+    engine::RefPtr<DrawStampsMenu> takeStampsMenu();
 
     DrawTopBar* drawTopBar_ = nullptr;
     DrawSceneDelegate* drawDelegate_ = nullptr;
@@ -95,6 +106,10 @@ private:
     // Children of the board, which owns them.
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
+    // The menus built ahead, the pens menu with the settings it was given.
+    engine::RefPtr<DrawPensMenu> nextPensMenu_;
+    DrawPensMenu::DataControl nextPensSettings_;
+    engine::RefPtr<DrawStampsMenu> nextStampsMenu_;
 };
 
 }  // namespace LiradoDraw

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,14 @@
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/autoplay/SelfPlayBridge.h"
-#include "game/bridge/DesktopBridge.h"
 #include "game/bridge/PlatformBridge.h"
+#ifdef __EMSCRIPTEN__
+#include "game/bridge/WebBridge.h"
+using HostBridge = WebBridge;
+#else
+#include "game/bridge/DesktopBridge.h"
+using HostBridge = DesktopBridge;
+#endif
 
 using namespace engine;
 
@@ -30,7 +37,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
-    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR] [--stay]]\n"
+    "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]\n"
+    "                  [--album DIR] [--stay]]\n"
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
     "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
     "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
@@ -44,6 +52,8 @@ constexpr const char* kUsage =
     "  --wrong N      answers the graded checks get wrong on purpose (default 0)\n"
     "  --stop-at SCREEN  stops on arriving at that screen (a class name, e.g. InstrumentCheckScene)\n"
     "  --shots DIR    a screenshot of every screen reached\n"
+    "  --album DIR    where self-play's saved pictures go (default: a folder of self-play's own, beside\n"
+    "                 its own settings in the game's data folder; never the player's album)\n"
     "  --stay         once the player got there, the game goes on running where it stopped, in real\n"
     "                 time, for a person (or a benchmark) to go on; it ends when the window is closed\n"
     "  --version      prints the version and exits\n"
@@ -55,6 +65,7 @@ struct Options {
     bool fullscreen = false;
     bool headless = false;
     std::string res;
+    std::string album;
     bool autoplay = false;
     bool stay = false;
     AutoplayOptions play;
@@ -125,7 +136,7 @@ bool parse(int argc, char** argv, Options& o) {
             continue;
         }
         const bool takesValue = a == "--window" || a == "--res" || a == "--patient" || a == "--seed" ||
-                                a == "--wrong" || a == "--stop-at" || a == "--shots";
+                                a == "--wrong" || a == "--stop-at" || a == "--shots" || a == "--album";
         if (!takesValue) return usageError("unknown option " + a);
         if (!attached && i + 1 >= argc) return usageError(a + " needs a value");
         const std::string v = attached ? *attached : argv[++i];
@@ -148,6 +159,9 @@ bool parse(int argc, char** argv, Options& o) {
             o.play.stopAt = v;
         } else if (a == "--shots") {
             o.play.shotsDir = v;
+        } else if (a == "--album") {
+            if (v.empty()) return usageError("--album needs a folder");
+            o.album = v;
         }
     }
     if (o.stay && !o.autoplay) return usageError("--stay goes with --autoplay: it stays where the player stopped");
@@ -176,6 +190,21 @@ void pickWindow(Options& o, WindowConfig& w) {
     w.height = 480 * density;
 }
 
+// Self-play keeps to a data folder of its own (settings, kept pictures) and saves into its own
+// album, or the one --album names: a test run never adds to the player's album, nor takes the
+// player's kept pictures along into its own.
+std::unique_ptr<HostBridge> selfPlayPlatform(const Options& o) {
+    FileUtils& files = FileUtils::instance();
+    const std::filesystem::path own = files.writableFolder() / "self-play";
+    files.setWritableFolder(own);
+    auto host = std::make_unique<HostBridge>();
+    std::error_code ec;
+    const std::filesystem::path album = o.album.empty() ? own / "album" : std::filesystem::absolute(o.album, ec);
+    host->setAlbumFolder(album);
+    logInfo("self-play: pictures are saved in %s", album.c_str());
+    return host;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +212,10 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
+#ifndef __EMSCRIPTEN__
+    // Before SDL's video starts: the window belongs to the launcher of the same id.
+    DesktopLauncher::useAppIdAsWindowClass();
+#endif
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (options.headless || (options.autoplay && noDisplay)) {
         options.headless = true;
@@ -201,9 +234,9 @@ int main(int argc, char** argv) {
     }
 
     if (options.autoplay) {
-        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(std::make_unique<DesktopBridge>()));
+        PlatformBridge::setCurrent(std::make_unique<SelfPlayBridge>(selfPlayPlatform(options)));
     } else {
-        PlatformBridge::setCurrent(std::make_unique<DesktopBridge>());
+        PlatformBridge::setCurrent(std::make_unique<HostBridge>());
     }
     DirectorConfig config;
     pickWindow(options, config.window);

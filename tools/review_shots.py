@@ -1,4 +1,4 @@
-"""Review pages: every screen of every patient's game at the four window shapes, one page a shape.
+"""Review pages: every screen of every patient's game at five window shapes, one page a shape.
 
 Each patient's game is played by the program itself (--autoplay, headless) in a window of each
 shape, taking a screenshot of every screen it reaches; the screenshots of one shape are then put
@@ -18,9 +18,12 @@ import shutil
 import subprocess
 import sys
 
-SHAPES = [(640, 960, "2:3"), (720, 1280, "9:16"), (540, 1080, "1:2"), (768, 1024, "3:4")]
+# The phone shapes, and a landscape window, where the stage is 3:4 and the room runs on beside it.
+SHAPES = [(640, 960, "2:3"), (720, 1280, "9:16"), (540, 1080, "1:2"), (768, 1024, "3:4"),
+          (1024, 768, "4:3 landscape")]
 PATIENTS = (1, 2, 3, 4)
 TILE = "240x360>+4+4"  # a 640 x 960 screenshot at three eighths
+READ_SIZE = "240x360"
 # The game's own label font; ImageMagick's default (Helvetica from Ghostscript) is missing on a
 # lean machine.
 LABEL_FONT = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf"
@@ -67,8 +70,10 @@ def page(shots_by_patient, title, out):
             "-geometry", TILE, "-tile", f"{columns}x", "-title", title, "-depth", "8"]
     if os.path.exists(LABEL_FONT):
         args += ["-font", LABEL_FONT]
+    # Each screenshot is shrunk as it is read: a page of a hundred full-size 9:16 screenshots
+    # would pass ImageMagick's disk cache limit.
     for label, f in tiles:
-        args += ["-label", label, f]
+        args += ["-label", label, f if f == "null:" else f"{f}[{READ_SIZE}]"]
     tmp = out + ".tmp.png"
     p = subprocess.run(args + [tmp], capture_output=True, text=True)
     if p.returncode != 0:

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/app/director.h"
@@ -20,6 +21,14 @@ std::vector<Touch*>& single(Touch* t) {
     one[0] = t;
     return one;
 }
+// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (the Command key stands in for Ctrl on a Mac).
+std::optional<KeyDispatcher::Key> editKey(SDL_Keycode key, Uint16 mod) {
+    if (!(mod & (KMOD_CTRL | KMOD_GUI))) return std::nullopt;
+    if (key == SDLK_z) return (mod & KMOD_SHIFT) ? KeyDispatcher::Key::Redo : KeyDispatcher::Key::Undo;
+    if (key == SDLK_y) return KeyDispatcher::Key::Redo;
+    return std::nullopt;
+}
+
 }  // namespace
 
 DesktopInput& DesktopInput::instance() {
@@ -108,6 +117,7 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
             if (down && !e.key.repeat && dispatch) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
+                if (const auto edit = editKey(key, e.key.keysym.mod)) keyDispatcher().dispatch(*edit);
             }
             // The window's business, not the scene's: it works on a screen that is leaving too.
             if (down && !e.key.repeat && key == SDLK_F11) {

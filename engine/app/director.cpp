@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -225,6 +226,14 @@ void Director::setInputEnabled(bool on) {
 
 // Frames ---------------------------------------------------------------------------------------
 
+void Director::enterBackground() {
+    background_ = true;
+    // A finger held while the app goes away never gets its end: a stroke or drag it began ends
+    // here, as a lift would, and its moves after coming back belong to nobody.
+    DesktopInput::instance().cancelAll();
+    if (appListener_) appListener_(AppEvent::Background);
+}
+
 void Director::handleEvent(const SDL_Event& e) {
     // Only wakes the loop for work handed over from another thread.
     if (isMainThreadWakeUp(e)) return;
@@ -238,10 +247,7 @@ void Director::handleEvent(const SDL_Event& e) {
             return;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
-            if (!background_) {
-                background_ = true;
-                tell(AppEvent::Background);
-            }
+            if (!background_) enterBackground();
             return;
         case SDL_APP_DIDENTERFOREGROUND:
             if (background_) {
@@ -261,10 +267,7 @@ void Director::handleEvent(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
-                    if (!background_) {
-                        background_ = true;
-                        tell(AppEvent::Background);
-                    }
+                    if (!background_) enterBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -407,23 +410,31 @@ void Director::drawWindow(Rect window) const {
         visit(toWorld.followedBy(toTarget));
         renderer_->popClip();
     };
-    // Beside the stage the backdrop runs on as its mirror image (then upright, then mirrored
-    // again, for a window wider still): the same picture at the same scale, without a seam.
-    const float w = stage_.width, h = stage_.height;
-    const auto tile = [](int n, float size) {
-        return n % 2 == 0 ? std::pair{1.f, float(n) * size} : std::pair{-1.f, float(n + 1) * size};
+    // Beyond the stage the backdrop's outermost strip runs on to the window's edge: a room's wall
+    // and floor continue there, and nothing in the picture (a window, a poster) shows twice. The
+    // strip lies two points inside the stage, clear of the picture's very edge, where a sprite sheet
+    // could bleed its neighbour in.
+    constexpr float kInset = 2, kStrip = 0.1f;
+    struct Span {
+        float from, to;    // the part of the window, in stage points
+        float scale, move;  // stage points to window: identity on the stage, the strip stretched beyond
     };
-    const int firstX = int(std::floor(window.minX() / w)), lastX = int(std::ceil(window.maxX() / w)) - 1;
-    const int firstY = int(std::floor(window.minY() / h)), lastY = int(std::ceil(window.maxY() / h)) - 1;
-    for (int ny = firstY; ny <= lastY; ++ny) {
-        for (int nx = firstX; nx <= lastX; ++nx) {
-            if (nx == 0 && ny == 0) continue;
-            const float x0 = std::max(window.minX(), nx * w), x1 = std::min(window.maxX(), (nx + 1) * w);
-            const float y0 = std::max(window.minY(), ny * h), y1 = std::min(window.maxY(), (ny + 1) * h);
-            if (x1 <= x0 || y1 <= y0) continue;
-            const auto [sx, tx] = tile(nx, w);
-            const auto [sy, ty] = tile(ny, h);
-            clipped(Rect{{x0, y0}, {x1 - x0, y1 - y0}}, Affine{sx, 0, 0, sy, tx, ty},
+    const auto spans = [](float lo, float hi, float size) {
+        const float before = -lo, after = hi - size;
+        return std::array<Span, 3>{
+            Span{lo, 0, before / kStrip, -(kInset + kStrip) * before / kStrip},
+            Span{0, size, 1, 0},
+            Span{size, hi, after / kStrip, size - (size - kInset - kStrip) * after / kStrip}};
+    };
+    const auto xs = spans(window.minX(), window.maxX(), stage_.width);
+    const auto ys = spans(window.minY(), window.maxY(), stage_.height);
+    for (int iy = 0; iy < 3; ++iy) {
+        for (int ix = 0; ix < 3; ++ix) {
+            if (ix == 1 && iy == 1) continue;
+            const Span& x = xs[ix];
+            const Span& y = ys[iy];
+            if (x.to - x.from < 0.01f || y.to - y.from < 0.01f) continue;
+            clipped(Rect{{x.from, y.from}, {x.to - x.from, y.to - y.from}}, Affine{x.scale, 0, 0, y.scale, x.move, y.move},
                     [&](const Affine& toWorld) { running_->visitBackdrop(*renderer_, toWorld); });
         }
     }

@@ -143,6 +143,8 @@ public:
 private:
     Director() = default;
     void layoutStage();
+    // The app left the screen: touches in progress end as cancelled, then the listener hears.
+    void enterBackground();
     void switchScene();
     void draw();
     // One frame whose delta may reach maxDelta (the time spent waiting for a timer is not a stall).

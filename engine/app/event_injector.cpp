@@ -46,10 +46,11 @@ void pushMouse(Uint32 type, Vec2 stagePoint) {
     SDL_PushEvent(&e);
 }
 
-void pushKey(Uint32 type, SDL_Keycode key) {
+void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&e);
 }
@@ -67,6 +68,10 @@ void mouseUp(Vec2 p) { pushMouse(SDL_MOUSEBUTTONUP, p); }
 void keyPress(SDL_Keycode key) {
     pushKey(SDL_KEYDOWN, key);
     pushKey(SDL_KEYUP, key);
+}
+void keyPress(SDL_Keycode key, Uint16 mod) {
+    pushKey(SDL_KEYDOWN, key, mod);
+    pushKey(SDL_KEYUP, key, mod);
 }
 void keyDown(SDL_Keycode key) { pushKey(SDL_KEYDOWN, key); }
 void keyUp(SDL_Keycode key) { pushKey(SDL_KEYUP, key); }

@@ -20,6 +20,8 @@ void mouseUp(Vec2 stagePoint);
 
 // A key pressed and released, or held.
 void keyPress(SDL_Keycode key);
+// With modifier keys held: `keyPress(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT)`.
+void keyPress(SDL_Keycode key, Uint16 mod);
 void keyDown(SDL_Keycode key);
 void keyUp(SDL_Keycode key);
 

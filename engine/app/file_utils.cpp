@@ -41,22 +41,63 @@ const char* refusal(std::string_view name) {
     return nullptr;
 }
 
-fs::path homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && fs::path(home).is_absolute()) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    std::error_code ec;
-    return fs::temp_directory_path(ec);
-}
-
 fs::path defaultWritableFolder() {
     // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "eyeclinic";
-    return homeFolder() / ".local" / "share" / "eyeclinic";
+    if (const fs::path xdg = absoluteFolderFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / "eyeclinic";
+    if (const fs::path home = homeFolder(); !home.empty()) return home / ".local" / "share" / "eyeclinic";
+    return privateDataFolder();
+}
+
+// A folder only this user can enter, under `parent`; empty when `parent` is no folder or none
+// can be made there.
+fs::path makePrivateFolder(const fs::path& parent) {
+    if (parent.empty() || !parent.is_absolute() || !isFolder(parent)) return {};
+    std::string pattern = (parent / "eyeclinic-XXXXXX").string();
+    // mkdtemp makes it 0700 under a name nobody else can have taken.
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
 }
 
 }  // namespace
+
+fs::path absoluteFolderFromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && fs::path(value).is_absolute() ? fs::path(value) : fs::path();
+}
+
+fs::path homeFolderFor(const char* homeVariable, uid_t uid) {
+    if (homeVariable && fs::path(homeVariable).is_absolute()) return homeVariable;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (size_t(1) << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found && found->pw_dir && fs::path(found->pw_dir).is_absolute()) return found->pw_dir;
+    return {};
+}
+
+fs::path homeFolder() { return homeFolderFor(std::getenv("HOME"), ::getuid()); }
+
+fs::path privateDataFolder() {
+    static const fs::path folder = [] {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        fs::path made = makePrivateFolder(runtime ? fs::path(runtime) : fs::path());
+        if (made.empty()) made = makePrivateFolder(fs::temp_directory_path(ec));
+        if (made.empty()) made = makePrivateFolder("/tmp");
+        if (made.empty()) {
+            logError("no home folder (HOME is not set and the user has no passwd entry), and no private folder could be made; "
+                     "nothing will be kept");
+        } else {
+            logWarning("no home folder (HOME is not set and the user has no passwd entry): settings and pictures are kept in "
+                       "%s, for this run only", made.c_str());
+        }
+        return made;
+    }();
+    return folder;
+}
 
 FileUtils& FileUtils::instance() {
     static FileUtils f = [] {

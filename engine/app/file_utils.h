@@ -1,6 +1,8 @@
 // Finding resources by name, reading files, the per-user writable folder and atomic file writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,7 +49,8 @@ public:
     bool missingFileNotice() const { return notice_; }
 
     // The per-user folder for settings and saved pictures: $XDG_DATA_HOME/eyeclinic/, else
-    // ~/.local/share/eyeclinic/. Created when first asked for (one log line if that fails).
+    // <home>/.local/share/eyeclinic/, else (no home at all) privateDataFolder(). Created when
+    // first asked for (one log line if that fails).
     std::filesystem::path writableFolder();
     // Replaces the folder above (tests, other platforms); empty restores the default.
     void setWritableFolder(std::filesystem::path folder);
@@ -70,6 +73,19 @@ private:
     int density_ = 2;
     bool notice_ = true;
 };
+
+// The folder an environment variable names, when it is set to an absolute path (the XDG rules
+// ignore a relative value); empty otherwise.
+std::filesystem::path absoluteFolderFromEnv(const char* name);
+// The user's home folder: $HOME when it is absolute, else the user's passwd entry; empty when
+// there is neither (never a relative or a shared folder).
+std::filesystem::path homeFolder();
+// The same rule with its inputs given: the value of HOME (null: unset) and the user to look up.
+std::filesystem::path homeFolderFor(const char* homeVariable, uid_t uid);
+// Where a user without any home keeps the game's data: a folder of this process's own, mode
+// 0700, made on first use under $XDG_RUNTIME_DIR, else the system's temporary folder. Said once
+// in the log; empty (also said) when none can be made.
+std::filesystem::path privateDataFolder();
 
 // Resource files larger than this are refused unread: none comes near it.
 inline constexpr size_t kMostResourceBytes = size_t(256) << 20;

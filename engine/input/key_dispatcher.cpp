@@ -1,4 +1,4 @@
-// Back and Menu key delivery.
+// Back, Menu, undo and redo key delivery.
 #include "engine/input/key_dispatcher.h"
 
 namespace engine {
@@ -16,8 +16,12 @@ bool KeyDispatcher::isRegistered(const KeyHandler* handler) const { return handl
 
 void KeyDispatcher::dispatch(Key key) {
     handlers_.forEach([key](KeyHandler* h) {
-        if (key == Key::Back) h->keyBackClicked();
-        else h->keyMenuClicked();
+        switch (key) {
+            case Key::Back: h->keyBackClicked(); break;
+            case Key::Menu: h->keyMenuClicked(); break;
+            case Key::Undo: h->keyUndoClicked(); break;
+            case Key::Redo: h->keyRedoClicked(); break;
+        }
     });
 }
 

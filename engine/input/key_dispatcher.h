@@ -1,4 +1,4 @@
-// The device's Back and Menu keys, delivered to every registered handler in registration order.
+// The device's Back and Menu keys, and a keyboard's undo and redo, delivered to every registered handler in registration order.
 #pragma once
 
 #include "engine/core/ref.h"
@@ -11,11 +11,14 @@ public:
     virtual ~KeyHandler();
     virtual void keyBackClicked() {}
     virtual void keyMenuClicked() {}
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y, on a keyboard.
+    virtual void keyUndoClicked() {}
+    virtual void keyRedoClicked() {}
 };
 
 class KeyDispatcher {
 public:
-    enum class Key { Back, Menu };
+    enum class Key { Back, Menu, Undo, Redo };
     void add(KeyHandler* handler, RefCounted* owner = nullptr);
     void remove(KeyHandler* handler);
     bool isRegistered(const KeyHandler* handler) const;

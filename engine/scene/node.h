@@ -69,7 +69,8 @@ public:
     Color3B color() const { return color_; }
     virtual void setColor(Color3B c) { color_ = c; }
     // A backdrop (a full-stage background, as a scene's own child) also fills the parts of the
-    // window beside a letterboxed stage, drawn there enlarged about the stage's centre.
+    // window beside a letterboxed stage: its strip along the stage's edge, stretched to the
+    // window's edge.
     bool isWindowBackdrop() const { return windowBackdrop_; }
     void setWindowBackdrop(bool on) { windowBackdrop_ = on; }
 

@@ -89,6 +89,39 @@ Image RenderTexture::readPixels() const {
     return img;
 }
 
+PixelRect RenderTexture::pixelBounds() const {
+    return {0, 0, int(texture_->pixelSize().width), int(texture_->pixelSize().height)};
+}
+
+void RenderTexture::readPixels(PixelRect rect, std::vector<uint8_t>& out) const {
+    Renderer* r = Renderer::current();
+    assert(r && "RenderTexture::readPixels: no Renderer exists yet");
+    [[maybe_unused]] const PixelRect all = pixelBounds();
+    assert(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= all.width && rect.y + rect.height <= all.height &&
+           "RenderTexture::readPixels: the rectangle must lie inside the picture");
+    out.resize(rect.bytes());
+    if (rect.empty()) return;
+    r->pushTarget(*texture_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    r->popTarget();
+}
+
+void RenderTexture::writePixels(PixelRect rect, const uint8_t* pixels) {
+    Renderer* r = Renderer::current();
+    assert(r && "RenderTexture::writePixels: no Renderer exists yet");
+    assert(!drawing_ && "RenderTexture::writePixels: between begin() and end(); call end() first");
+    [[maybe_unused]] const PixelRect all = pixelBounds();
+    assert(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= all.width && rect.y + rect.height <= all.height &&
+           "RenderTexture::writePixels: the rectangle must lie inside the picture");
+    if (rect.empty()) return;
+    // Whatever is still batched from this picture is drawn with its old pixels first.
+    r->flushIfUsing(texture_->id());
+    glBindTexture(GL_TEXTURE_2D, texture_->id());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
 bool RenderTexture::saveToPNG(const std::string& path, bool withAlpha) const {
     return readPixels().savePNG(path, withAlpha);
 }

@@ -2,7 +2,9 @@
 // points x density pixels, shown through its own sprite and readable as an upright image.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
@@ -10,6 +12,14 @@
 #include "engine/scene/sprite.h"
 
 namespace engine {
+
+// A rectangle of a picture's pixels: x from the left, y from the bottom (GL's rows).
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    size_t bytes() const { return empty() ? 0 : size_t(width) * size_t(height) * 4; }
+    bool operator==(const PixelRect&) const = default;
+};
 
 class RenderTexture : public Node {
 public:
@@ -31,6 +41,14 @@ public:
 
     // Row 0 is the top. Pixels are premultiplied, as drawn.
     Image readPixels() const;
+    // The pixels of `rect` (inside the picture) as GL keeps them: rows bottom to top, 4 bytes a
+    // pixel, premultiplied; into `out`, resized to fit.
+    void readPixels(PixelRect rect, std::vector<uint8_t>& out) const;
+    // Replaces the pixels of `rect` with `pixels`, laid out as readPixels gives them.
+    void writePixels(PixelRect rect, const uint8_t* pixels);
+    // The whole picture as a pixel rectangle.
+    PixelRect pixelBounds() const;
+
     // Straight alpha with alpha; composed over black without. False, with one log line, on failure.
     bool saveToPNG(const std::string& path, bool withAlpha) const;
 

@@ -5,6 +5,7 @@
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
 #include "game/support/JWBgLayer.h"
+#include "game/support/MessagePopUp.h"
 
 using namespace engine;
 
@@ -17,6 +18,8 @@ RefPtr<Scene> AppShell::firstScene() {
 
 bool AppShell::didFinishLaunching() {
     TRSpread::saveStartGameFlurryEvent();
+    // What the platform has to say to a grown-up shows as the game's own pop-ups.
+    MessagePopUp::showPlatformMessages();
     Director& director = Director::instance();
     director.setAnimationInterval(1.f / 60);
 

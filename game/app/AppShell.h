@@ -12,7 +12,7 @@ public:
 
     // The sounds the game plays, preloaded at launch.
     static constexpr const char* kMusic = "game.mp3";
-    static constexpr const char* kEffects[] = {"sub_button.wav",  "main_button.wav", "huangdongjiancha.mp3",
+    static constexpr const char* kEffects[] = {"sub_button.wav",  "main_button.wav", "shutter.wav", "huangdongjiancha.mp3",
                                                "penshui.mp3",     "wanchengsheng.mp3", "jixiesheng.mp3",
                                                "huanjingpian.mp3"};
     static constexpr float kMusicVolume = 0.2f;

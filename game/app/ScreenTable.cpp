@@ -40,7 +40,7 @@ constexpr const char* kTitle[] = {"pt.png",       "pt1.png",      "sound_{1..4}.
                                   "add_2_screen.png", "ui_start.png", "ui_start1.png", "moxel/{1..9}.png", "{gate}"};
 constexpr const char* kSelect[] = {"select.png", "select_name.png", "select{1..4}.png", "ui_dgt.png", "next_{1..2}.png"};
 constexpr const char* kCleanEye[] = {"bg1.png",   "{face}",   "table.png",   "jindu.png",        "jindu-1.png",
-                                     "signal.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",
+                                     "signal.png", "anzhu.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",
                                      "yanlei{1..4}.png", "chouzhi_1.png"};
 constexpr const char* kEyeDrops[] = {"bg1.png",      "{face}",    "table.png",  "jindu.png",  "jindu-1.png", "signal.png",
                                      "diguan-1.png", "diguanyaoshui.png", "yaoshui.png", "yanlei.png", "yanlei{1..4}.png",

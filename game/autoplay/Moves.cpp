@@ -2,6 +2,8 @@
 #include "game/autoplay/Moves.h"
 
 void registerAutoplayMoves() {
+    // Pop-ups first: they sit over whatever screen is below.
+    registerMessagePopUpMove();
     registerParentalGatePopUpMove();
     registerPN_GameStartMove();
     registerPN_SelectBabyMove();

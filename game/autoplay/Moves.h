@@ -39,5 +39,9 @@ void registerDrawStampsMenuMove();
 // next, should it be the current one). Each returns once the menu is gone.
 Autoplayer::Outcome playDrawPensMenu(Autoplayer& p, int penKind);
 Autoplayer::Outcome playDrawStampsMenu(Autoplayer& p, int stamp);
+// On the board, a tap on undo (or redo), printing "undo" ("redo"); false when it has nothing to do.
+bool undoAStep(Autoplayer& p);
+bool redoAStep(Autoplayer& p);
 // Over any screen, so it is asked first.
+void registerMessagePopUpMove();
 void registerParentalGatePopUpMove();

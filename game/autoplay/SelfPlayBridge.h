@@ -1,6 +1,7 @@
-// The platform as self-play sees it: pictures still go to the album, but nothing opens outside
-// the game (no mail composer, browser, launcher or exit dialog), so an unattended run in a window
-// neither starts programs on the desk nor waits on a dialog nobody answers.
+// The platform as self-play sees it: pictures go to the album of the platform it is given (the
+// program gives it one of self-play's own), but nothing opens outside the game (no mail
+// composer, browser, launcher or leave question), so an unattended run in a window neither
+// starts programs on the desk nor waits on a question nobody answers.
 #pragma once
 
 #include <memory>

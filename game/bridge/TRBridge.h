@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "game/bridge/PictureAlbum.h"
+
 class TRSpread {
 public:
     static void addToScreen();
@@ -17,17 +19,16 @@ public:
 
 class TRSharers {
 public:
+    // Through the shared album (PictureAlbum::save), which remembers the save until the answer.
     static void saveToAlbumWithFile(const std::string& path);
     static void shareByEmailWithFile(const std::string& path);
     // The platform's answer to saveToAlbumWithFile, on the game thread: a result other than 0
-    // raises the "CAKE_PICTURE" counter and writes the user defaults.
+    // raises the "CAKE_PICTURE" counter past the picture and writes the user defaults
+    // (PictureAlbum::didSave).
     static void pictureDidSave(int result);
-    // The number the next album picture is named after: the "CAKE_PICTURE" counter (0 when
-    // absent). A counter outside 0..kMaxPictureNumber (a hand-edited settings file) restarts
-    // from the first free name: the smallest n whose "<n>.png" is not in the writable folder
-    // (one log line; the counter keeps that number).
+    // The number the next album picture is named after (PictureAlbum::nextNumber).
     static int pictureNumber();
-    static constexpr int kMaxPictureNumber = 1'000'000'000;
+    static constexpr int kMaxPictureNumber = PictureAlbum::kMaxPictureNumber;
     // The same from any thread: handed to the game thread for its next frame.
     static void pictureDidSaveFromAnyThread(int result);
 };

@@ -29,9 +29,11 @@ bool DrawMenuLayer::initWithLook(const Look& look) {
     addChild(panel_, kPanelZ);
     const Size panel = panel_->contentSize();
 
-    RefPtr<ZTMenuControlButton> close = ZTMenuControlButton::create(frameBackground(kCloseFrame));
+    // The picture keeps its size; the finger gets a larger target round it.
+    const Size closeArea = touchSize(frameSize(kCloseFrame));
+    RefPtr<ZTMenuControlButton> close = ZTMenuControlButton::create(paddedLook(kCloseFrame, closeArea));
     if (!close) return false;
-    close->setPreferredSize(frameSize(kCloseFrame));
+    close->setPreferredSize(closeArea);
     close->setAnchorPoint({0.5f, 0.5f});
     close->setPosition((screen.width + panel.width) / 2 - look.closeInset,
                        (screen.height + panel.height) / 2 - look.closeDrop);
@@ -39,16 +41,24 @@ bool DrawMenuLayer::initWithLook(const Look& look) {
     closeButton_ = close.get();
     addChild(close, kCloseZ);
 
+    RefPtr<StarsBar> stars = StarsBar::create();
+    titleRoom_ = stars ? stars->titleRoom() : panel.width;
     titleSticker_ = DrawMenuTitle::create(look.titleKey);
     if (titleSticker_) {
+        DrawMenuTitle::fit(titleSticker_.get(), titleRoom_);
         titleSticker_->setPosition(panel.width / 2, panel.height - look.titleDrop);
         panel_->addChild(titleSticker_);
     }
-    if (RefPtr<StarsBar> stars = StarsBar::create()) {
+    if (stars) {
         stars->setPosition(panel.width / 2, panel.height - look.starsDrop);
         panel_->addChild(stars);
     }
     return true;
+}
+
+void DrawMenuLayer::showTitle(const char* key) {
+    DrawMenuTitle::setKey(titleSticker_.get(), key);
+    DrawMenuTitle::fit(titleSticker_.get(), titleRoom_);
 }
 
 void DrawMenuLayer::closeButtonPressedCallback(Node*) { tell(closeSelector_); }

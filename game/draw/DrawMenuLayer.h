@@ -38,6 +38,9 @@ public:
     engine::Sprite* panel() const { return panel_.get(); }
     engine::ControlButton* closeButton() const { return closeButton_; }
 
+    // The title shows the text of `key`, shrunk if it must be to fit between the stars.
+    void showTitle(const char* key);
+
     void closeButtonPressedCallback(engine::Node* sender);
     void keyBackClicked() override;
 
@@ -52,6 +55,7 @@ private:
     DrawSelector closeSelector_;
     engine::RefPtr<engine::Sprite> panel_;
     engine::RefPtr<ZTSticker> titleSticker_;
+    float titleRoom_ = 0;
     // A child of the menu, which owns it.
     engine::ControlButton* closeButton_ = nullptr;
 };

@@ -1,7 +1,9 @@
 // Button looks from the board's atlas, the pen icons, the menus' title and stars.
 #include "game/draw/DrawMenuParts.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/scene/sprite_frame.h"
 #include "game/support/JWLanguages.h"
@@ -78,6 +80,37 @@ RefPtr<Scale9Sprite> tintedLook(const std::string& frame, std::initializer_list<
     return look;
 }
 
+Size touchSize(Size size) { return {std::max(size.width, kMinTouchSide), std::max(size.height, kMinTouchSide)}; }
+
+RefPtr<Scale9Sprite> paddedLook(const std::string& frame, Size size) {
+    RefPtr<Scale9Sprite> look = Scale9Sprite::create();
+    RefPtr<Sprite> picture = frameSprite(frame);
+    picture->setPosition(size.width / 2, size.height / 2);
+    look->addChild(picture);
+    return look;
+}
+
+RefPtr<PaddedSprite> PaddedSprite::create(RefPtr<Sprite> picture) {
+    RefPtr<PaddedSprite> s(new PaddedSprite());
+    if (!picture || !s->init()) return nullptr;
+    const Size area = touchSize(picture->contentSize());
+    s->setContentSize(area);
+    picture->setPosition(area.width / 2, area.height / 2);
+    s->picture_ = picture;
+    s->addChild(std::move(picture));
+    return s;
+}
+
+void PaddedSprite::setColor(Color3B color) {
+    Sprite::setColor(color);
+    if (picture_) picture_->setColor(color);
+}
+
+void PaddedSprite::setOpacity(uint8_t opacity) {
+    Sprite::setOpacity(opacity);
+    if (picture_) picture_->setOpacity(opacity);
+}
+
 RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
     const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
     RefPtr<Label> label = Label::create(texts->valueForString(key), texts->titleFontName(), kFontSize);
@@ -92,9 +125,27 @@ void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
     title->reload();
 }
 
+void DrawMenuTitle::fit(ZTSticker* title, float width) {
+    if (!title) return;
+    const float natural = title->contentSize().width;
+    title->setScale(natural > width && natural > 0 ? width / natural : 1.0f);
+}
+
 RefPtr<StarsBar> StarsBar::create() {
     RefPtr<StarsBar> bar(new StarsBar());
     return bar->init() ? bar : nullptr;
+}
+
+float StarsBar::titleRoom() const {
+    // The title's middle is the bar's; a star wholly above the bar's middle rises over it.
+    float room = kStarsSize.width;
+    for (const Star& star : kStars) {
+        const Size s = frameSize(star.frame);
+        if (star.at.y - s.height / 2 > kStarsSize.height / 2) continue;
+        const float inner = std::abs(star.at.x - kStarsSize.width / 2) - s.width / 2;
+        room = std::min(room, 2 * inner);
+    }
+    return std::max(room, 0.0f);
 }
 
 bool StarsBar::init() {

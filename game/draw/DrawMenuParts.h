@@ -68,6 +68,31 @@ engine::RefPtr<engine::Scale9Sprite> tintedLook(const std::string& frame, std::i
                                                 float scale, engine::Size size, PenColors colors, float lowered = 0,
                                                 std::vector<engine::Sprite*>* made = nullptr);
 
+// The smallest side of anything a finger must hit.
+constexpr float kMinTouchSide = 44;
+// `size` grown to at least kMinTouchSide each way.
+engine::Size touchSize(engine::Size size);
+
+// A button look whose touch area is larger than its picture: `frame` centred, at its own size,
+// on an empty background of `size`.
+engine::RefPtr<engine::Scale9Sprite> paddedLook(const std::string& frame, engine::Size size);
+
+// A picture centred in an empty area at least kMinTouchSide square, for a control that hit-tests
+// the sprite's box (the slider's thumb). The colour and opacity it is given show on the picture.
+class PaddedSprite : public engine::Sprite {
+public:
+    static engine::RefPtr<PaddedSprite> create(engine::RefPtr<engine::Sprite> picture);
+    engine::Sprite* picture() const { return picture_.get(); }
+    void setColor(engine::Color3B color) override;
+    void setOpacity(uint8_t opacity) override;
+
+protected:
+    PaddedSprite() = default;
+
+private:
+    engine::RefPtr<engine::Sprite> picture_;
+};
+
 // The menus' title: white text with a brown outline and a faint shadow.
 class DrawMenuTitle {
 public:
@@ -81,6 +106,8 @@ public:
     static engine::RefPtr<ZTSticker> create(const char* key);
     // Shows the text of another key, and draws the outline and shadow round it again.
     static void setKey(ZTSticker* title, const char* key);
+    // Shrinks the title, if it must, to at most `width` points wide.
+    static void fit(ZTSticker* title, float width);
 };
 
 // Three stars over a menu's title.
@@ -88,6 +115,9 @@ class StarsBar : public engine::Node {
 public:
     static engine::RefPtr<StarsBar> create();
     bool init() override;
+    // How wide a title centred under the bar may be and keep clear of the stars beside it (the
+    // one above the title's middle does not count).
+    float titleRoom() const;
 
 protected:
     StarsBar() = default;

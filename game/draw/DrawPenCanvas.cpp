@@ -77,6 +77,8 @@ bool DrawPenCanvas::init(int width, int height) {
     renderTexture_ = picture.get();
     auxRenderTexture_ = overlay.get();
 
+    history_.resetBlank(*picture);
+
     RefPtr<NormalPen> pen = NormalPen::create();
     pen->setColor(kStartColor);
     setBrush(pen.get());
@@ -85,12 +87,17 @@ bool DrawPenCanvas::init(int width, int height) {
 }
 
 void DrawPenCanvas::setStartNode(Node* node) {
-    if (!node) return;
     const Size size = contentSize();
-    node->setPosition(size.width / 2, size.height / 2);
+    setStartNode(node, {size.width / 2, size.height / 2});
+}
+
+void DrawPenCanvas::setStartNode(Node* node, Vec2 centre) {
+    if (!node) return;
+    node->setPosition(centre);
     renderTexture_->begin();
     node->visit(*Renderer::current(), Affine::identity());
     renderTexture_->end();
+    history_.reset(*renderTexture_);
 }
 
 // Brushes -------------------------------------------------------------------------------------
@@ -205,6 +212,7 @@ void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
     takeRandomColor();
     Renderer& renderer = *Renderer::current();
     paint(passes(), [&](const Pass& pass) {
+        markChanged(point, point, pass.sprite);
         pass.sprite->setPosition(point);
         if (pass.randomRotation) pass.sprite->setRotation(randomAngle());
         pass.sprite->visit(renderer, Affine::identity());
@@ -214,7 +222,10 @@ void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
 void DrawPenCanvas::touchMovedAtPoint(Vec2 from, Vec2 to) {
     if (brush_->getBrushType() != Brush::kStamp) {
         takeRandomColor();
-        paint(passes(), [&](const Pass& pass) { drawLine(from, to, pass.sprite, pass.step, pass.randomRotation); });
+        paint(passes(), [&](const Pass& pass) {
+            markChanged(from, to, pass.sprite);
+            drawLine(from, to, pass.sprite, pass.step, pass.randomRotation);
+        });
     }
     lastPoint_ = to;
 }
@@ -238,13 +249,73 @@ void DrawPenCanvas::drawLine(Vec2 from, Vec2 to, Sprite* sprite, int step, bool 
 void DrawPenCanvas::endStroke() {
     strokeTouchId_ = kNoTouch;
     lastPoint_ = Vec2{0, 0};
-    if (!auxRenderTexture_->isVisible()) return;
-    renderTexture_->begin();
-    auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
-    renderTexture_->end();
-    auxRenderTexture_->clear({0, 0, 0, 0});
-    auxRenderTexture_->setVisible(false);
-    lastTarget_ = auxRenderTexture_;
+    if (auxRenderTexture_->isVisible()) {
+        renderTexture_->begin();
+        auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
+        renderTexture_->end();
+        auxRenderTexture_->clear({0, 0, 0, 0});
+        auxRenderTexture_->setVisible(false);
+        lastTarget_ = auxRenderTexture_;
+    }
+    if (!hasChanged_) return;
+    history_.addStep(*renderTexture_, changedPixels());
+    hasChanged_ = false;
+    tellStepEnded();
+}
+
+void DrawPenCanvas::markChanged(Vec2 from, Vec2 to, const Sprite* sprite) {
+    if (!sprite) return;
+    // Half the diagonal covers the dab however it is turned.
+    const Size s = sprite->contentSize();
+    const float reach = 0.5f * std::hypot(s.width * sprite->scaleX(), s.height * sprite->scaleY()) + 1;
+    const float left = std::min(from.x, to.x) - reach, right = std::max(from.x, to.x) + reach;
+    const float bottom = std::min(from.y, to.y) - reach, top = std::max(from.y, to.y) + reach;
+    if (!hasChanged_) {
+        changed_ = Rect{left, bottom, right - left, top - bottom};
+        hasChanged_ = true;
+        return;
+    }
+    const float x0 = std::min(changed_.origin.x, left), y0 = std::min(changed_.origin.y, bottom);
+    const float x1 = std::max(changed_.origin.x + changed_.size.width, right);
+    const float y1 = std::max(changed_.origin.y + changed_.size.height, top);
+    changed_ = Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect DrawPenCanvas::changedPixels() const {
+    const float d = renderTexture_->texture()->density();
+    const PixelRect all = renderTexture_->pixelBounds();
+    const int x0 = std::max(0, int(std::floor(changed_.origin.x * d)));
+    const int y0 = std::max(0, int(std::floor(changed_.origin.y * d)));
+    const int x1 = std::min(all.width, int(std::ceil((changed_.origin.x + changed_.size.width) * d)));
+    const int y1 = std::min(all.height, int(std::ceil((changed_.origin.y + changed_.size.height) * d)));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void DrawPenCanvas::tellStepEnded() {
+    if (stepEnded_) stepEnded_();
+}
+
+// Undo and redo ---------------------------------------------------------------------------
+
+void DrawPenCanvas::endStrokeInProgress() {
+    if (!isStroking()) return;
+    // The finger that was drawing rests from now on; its stroke is a step like any other.
+    restingTouches_.push_back(strokeTouchId_);
+    endStroke();
+}
+
+bool DrawPenCanvas::undo() {
+    endStrokeInProgress();
+    if (!history_.undo(*renderTexture_)) return false;
+    tellStepEnded();
+    return true;
+}
+
+bool DrawPenCanvas::redo() {
+    endStrokeInProgress();
+    if (!history_.redo(*renderTexture_)) return false;
+    tellStepEnded();
+    return true;
 }
 
 // Touches -------------------------------------------------------------------------------------
@@ -258,11 +329,23 @@ const Touch* DrawPenCanvas::strokeTouch(const std::vector<Touch*>& touches) cons
     return nullptr;
 }
 
+bool DrawPenCanvas::isResting(int touchId) const {
+    return std::find(restingTouches_.begin(), restingTouches_.end(), touchId) != restingTouches_.end();
+}
+
+void DrawPenCanvas::stopResting(int touchId) {
+    restingTouches_.erase(std::remove(restingTouches_.begin(), restingTouches_.end(), touchId), restingTouches_.end());
+}
+
 void DrawPenCanvas::touchesBegan(const std::vector<Touch*>& touches) {
-    if (isStroking() || touches.empty()) return;
-    const Touch* t = touches.front();
-    strokeTouchId_ = t->id();
-    touchBeganAtPoint(canvasPoint(t->location()));
+    for (const Touch* t : touches) {
+        if (isStroking()) {
+            restingTouches_.push_back(t->id());
+            continue;
+        }
+        strokeTouchId_ = t->id();
+        touchBeganAtPoint(canvasPoint(t->location()));
+    }
 }
 
 void DrawPenCanvas::touchesMoved(const std::vector<Touch*>& touches) {
@@ -272,7 +355,9 @@ void DrawPenCanvas::touchesMoved(const std::vector<Touch*>& touches) {
     if (!t) {
         if (isStroking()) return;
         // A move whose start this canvas never saw: the stroke begins where the touch last was.
-        t = touches.front();
+        const auto unseen = std::find_if(touches.begin(), touches.end(), [this](const Touch* u) { return !isResting(u->id()); });
+        if (unseen == touches.end()) return;
+        t = *unseen;
         strokeTouchId_ = t->id();
         from = canvasPoint(t->previousLocation());
     }
@@ -281,10 +366,9 @@ void DrawPenCanvas::touchesMoved(const std::vector<Touch*>& touches) {
 
 void DrawPenCanvas::touchesEnded(const std::vector<Touch*>& touches) {
     if (strokeTouch(touches)) endStroke();
+    for (const Touch* t : touches) stopResting(t->id());
 }
 
-void DrawPenCanvas::touchesCancelled(const std::vector<Touch*>& touches) {
-    if (strokeTouch(touches)) endStroke();
-}
+void DrawPenCanvas::touchesCancelled(const std::vector<Touch*>& touches) { touchesEnded(touches); }
 
 }  // namespace LiradoDraw

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "engine/input/touch_dispatcher.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
 #include "game/draw/Brush.h"
+#include "game/draw/DrawHistory.h"
 
 namespace LiradoDraw {
 
@@ -24,9 +27,25 @@ public:
     using engine::Sprite::init;
     bool init(int width, int height);
 
-    // Draws `node` once into the picture, centred on the canvas, clipped at its edges. The node
-    // is moved there but not added. Nothing for none.
+    // Draws `node` once into the picture, centred on the canvas (or centred on `centre`, in
+    // canvas points), clipped at its edges. The node is moved there but not added. Nothing for
+    // none. Undo goes back as far as the picture as it is then.
     void setStartNode(engine::Node* node);
+    void setStartNode(engine::Node* node, engine::Vec2 centre);
+
+    // Undo and redo, a step at a time: a stroke, a stamp or an eraser stroke. A stroke in
+    // progress ends first (its finger paints no more until it lifts), so undo takes back what is
+    // being drawn. False when there is nothing to do.
+    bool undo();
+    bool redo();
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    const DrawHistory& history() const { return history_; }
+
+    // Told each time a step ends (a stroke's finger lifts, or is cancelled, or the app leaves the
+    // screen mid-stroke) and after each undo and redo: whenever the picture has changed by a
+    // whole step. One listener; it is not told of the picture the canvas starts with.
+    void setStepEndedCallback(std::function<void()> callback) { stepEnded_ = std::move(callback); }
 
     Brush* getBrush() const { return brush_.get(); }
     // Makes `brush` current and builds its dab sprites; setting the current brush again builds
@@ -41,8 +60,10 @@ public:
     // is open; each dab turned at random when asked.
     void drawLine(engine::Vec2 from, engine::Vec2 to, engine::Sprite* sprite, int step, bool randomRotation);
 
-    // The stroke belongs to the finger that began it: other fingers neither paint nor end it. A
-    // cancelled touch (the app losing the screen) ends the stroke as a lift would.
+    // The stroke belongs to the finger that began it: other fingers neither paint nor end it, and
+    // a finger that came down while another was drawing never paints, not even once the drawing
+    // finger lifts (a palm resting on a tablet). A cancelled touch (the app losing the screen)
+    // ends the stroke as a lift would.
     void touchesBegan(const std::vector<engine::Touch*>& touches) override;
     void touchesMoved(const std::vector<engine::Touch*>& touches) override;
     void touchesEnded(const std::vector<engine::Touch*>& touches) override;
@@ -86,6 +107,15 @@ private:
     // The colour pen's dab takes a new colour for each start and move.
     void takeRandomColor();
     void endStroke();
+    // Ends the stroke in progress, if any, without its finger's lift.
+    void endStrokeInProgress();
+    // Grows the rectangle the step in progress has changed by `sprite` drawn anywhere on the
+    // segment from `from` to `to`, turned any way.
+    void markChanged(engine::Vec2 from, engine::Vec2 to, const engine::Sprite* sprite);
+    engine::PixelRect changedPixels() const;
+    void tellStepEnded();
+    bool isResting(int touchId) const;
+    void stopResting(int touchId);
     const engine::Touch* strokeTouch(const std::vector<engine::Touch*>& touches) const;
     engine::Vec2 canvasPoint(engine::Vec2 stagePoint) const;
 
@@ -98,6 +128,14 @@ private:
     engine::RenderTexture* lastTarget_ = nullptr;
     engine::Vec2 lastPoint_;
     int strokeTouchId_ = kNoTouch;
+    // Touches that are down but must not paint: they came down during another's stroke, or
+    // their own stroke was ended for them.
+    std::vector<int> restingTouches_;
+    // What the step in progress has changed, in canvas points; empty between steps.
+    engine::Rect changed_;
+    bool hasChanged_ = false;
+    DrawHistory history_;
+    std::function<void()> stepEnded_;
 };
 
 }  // namespace LiradoDraw

@@ -96,4 +96,10 @@ void DrawPensListLayer::setPenType(PenType type) {
     setLayout(type == kRandomColorPen ? kColorPenRows : kColorRows);
 }
 
+void DrawPensListLayer::setSelectedIndex(int index) {
+    DrawCellsLayer::setSelectedIndex(index);
+    if (penType_ != kRandomColorPen) return;
+    for (const auto& cell : getAllButtons()) cell->setEnabled(true);
+}
+
 }  // namespace LiradoDraw

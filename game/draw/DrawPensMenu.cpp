@@ -18,6 +18,7 @@ constexpr Size kTrackSize{170, 37};
 constexpr float kSliderRowY = 72, kSliderOffsetX = -28, kPreviewOffsetX = 100;
 constexpr const char* kThumbFrame = "draw_tan.png";
 constexpr const char* kPreviewDab = "DrawResources/brush/pen_brush_1.png";
+constexpr float kPreviewRimScale = 1.3f;
 constexpr float kSegmentsDrop = 68;
 constexpr Size kListSize{250, 210};
 
@@ -69,7 +70,8 @@ bool DrawPensMenu::init() {
     RefPtr<Sprite> track = Sprite::create(), progress = Sprite::create();
     track->setContentSize(kTrackSize);
     progress->setContentSize(kTrackSize);
-    RefPtr<ControlSlider> slider = ControlSlider::create(track, progress, frameSprite(kThumbFrame));
+    // The knob keeps its size; the finger gets a larger target round it.
+    RefPtr<ControlSlider> slider = ControlSlider::create(track, progress, PaddedSprite::create(frameSprite(kThumbFrame)));
     if (!slider) return false;
     slider->setTouchPriority(ZTMenuControlButton::kTouchPriority);
     slider->setMinimumValue(0);
@@ -83,7 +85,13 @@ bool DrawPensMenu::init() {
 
     RefPtr<Sprite> preview = Sprite::create(kPreviewDab);
     if (!preview) preview = Sprite::create();
-    preview->setColor(Color3B::white());
+    // A white rim round the coloured dab, so a dark colour still shows in the dark well.
+    if (RefPtr<Sprite> rim = Sprite::create(kPreviewDab)) {
+        const Size dab = preview->contentSize();
+        rim->setScale(kPreviewRimScale);
+        rim->setPosition(dab.width / 2, dab.height / 2);
+        preview->addChild(rim, -1);
+    }
     preview->setPosition(w.width / 2 + kPreviewOffsetX, kSliderRowY);
     penWidthIndicator_ = preview.get();
     board->addChild(preview);
@@ -133,7 +141,7 @@ void DrawPensMenu::setDataControl(const DataControl& data) {
     penTypeSegmentedControl_->setSelectedIndex(data_.penType);
     tintSegments();
     showPenType();
-    DrawMenuTitle::setKey(getTitleSticker(), kOpeningTitles[knownKind(data_.penType)]);
+    showTitle(kOpeningTitles[knownKind(data_.penType)]);
 }
 
 void DrawPensMenu::tintSegments() {
@@ -154,6 +162,20 @@ void DrawPensMenu::showPenType() {
     penWidthSlider_->setValue(valueForScale(kind, s));
     // Also when the slider already stood there and so sent nothing.
     penWidthIndicator_->setScale(previewScale(kind, s));
+    showPreviewColor();
+}
+
+void DrawPensMenu::showPreviewColor() {
+    const ResourcesLoader& tables = ZTSingleton<ResourcesLoader>::instance();
+    Color3B c = Color3B::white();
+    switch (knownKind(data_.penType)) {
+        // The two-colour pen's dab at the preview's size is its outline.
+        case kTwoColorPen: c = tableEntry(tables.getDoubleColors(), data_.doubleColorPenColorIndex).first; break;
+        // The colour pen has no colour of its own: its first.
+        case kColorPen: c = tables.getRandomColors().front(); break;
+        default: c = tableEntry(tables.getUsedColors(), data_.colorIndex()); break;
+    }
+    penWidthIndicator_->setColor(c);
 }
 
 void DrawPensMenu::penWidthSliderValueChangedCallback(Node*) {
@@ -165,13 +187,14 @@ void DrawPensMenu::penWidthSliderValueChangedCallback(Node*) {
 void DrawPensMenu::penTypeSegmentedControlValueChangedCallback(Node*) {
     data_.penType = penTypeSegmentedControl_->getSelectedIndex();
     showPenType();
-    DrawMenuTitle::setKey(getTitleSticker(), kSwitchedTitles[knownKind(data_.penType)]);
+    showTitle(kSwitchedTitles[knownKind(data_.penType)]);
     tell(getPenStyleChangedSelector());
 }
 
 void DrawPensMenu::drawPensListLayerValueChangedCallback(Node*) {
     if (int* index = colorIndexOf(data_)) *index = drawPensListLayer_->getSelectedIndex();
     tintSegments();
+    showPreviewColor();
     // Picking a colour closes the menu; the listener may let go of it while it hears.
     const RefPtr<DrawPensMenu> keep(this);
     tell(getPenStyleChangedSelector());

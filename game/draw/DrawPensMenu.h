@@ -65,6 +65,8 @@ private:
     // Shows the chosen kind's colours and size.
     void showPenType();
     void tintSegments();
+    // The size preview's dab in the chosen kind's colour.
+    void showPreviewColor();
 
     DrawSelector penStyleChangedSelector_;
     // Children of the panel, which owns them.

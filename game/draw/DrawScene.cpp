@@ -2,6 +2,8 @@
 // pop layer, the brush made from the settings, and leaving with a snapshot of the drawing.
 #include "game/draw/DrawScene.h"
 
+#include <algorithm>
+
 #include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -30,6 +32,8 @@ RefPtr<Scene> DrawScene::scene(DrawSceneDelegate* delegate) {
     RefPtr<DrawScene> board = create(delegate);
     if (!board) return nullptr;
     RefPtr<Scene> scene = Scene::create();
+    // Beside a letterboxed stage the board's own edge runs on: the top bar, and the room under it.
+    board->setWindowBackdrop(true);
     scene->addChild(board);
     return scene;
 }
@@ -75,6 +79,8 @@ bool DrawScene::init() {
     loadTopbarStampButton();
     onTap(drawTopBar_->getBackButton(), this, &DrawScene::backButtonPressedCallback);
     onTap(drawTopBar_->getEraserButton(), this, &DrawScene::eraserButtonPressedCallback);
+    onTap(drawTopBar_->getUndoButton(), this, &DrawScene::undoButtonPressedCallback);
+    onTap(drawTopBar_->getRedoButton(), this, &DrawScene::redoButtonPressedCallback);
     addChild(topBar, 3);
 
     loadBackground();
@@ -86,8 +92,12 @@ bool DrawScene::init() {
             setDoodleCoverNode(start);
             start->removeFromParent(true);
         }
-        canvas->setStartNode(start);
+        // The earlier drawing lies on the picture as it was drawn.
+        canvas->setStartNode(start, pictureCentre_);
     }
+    canvas->setStepEndedCallback([weak = WeakPtr<DrawScene>(this)] {
+        if (DrawScene* self = weak.get()) self->didEndStep();
+    });
     addChild(canvas, 2);
     drawPenCanvas_ = canvas.get();
     loadBursh();
@@ -118,14 +128,22 @@ void DrawScene::onExit() {
 }
 
 void DrawScene::loadBackground() {
+    const Size size = contentSize();
+    pictureCentre_ = {size.width / 2, (size.height - topBarHeight()) / 2};
     if (backgroundNode_) backgroundNode_->removeFromParent(true);
     if (!drawDelegate_) return;
     Node* bg = drawDelegate_->backgroundNode(this);
     if (!bg) return;
+    // On a window taller than the stage the result shows the picture lower than the drawing
+    // area's centre: there it stays, so the room drawn with it fills the screen down to the
+    // bottom edge, and a stroke anywhere on the board lands on what the result shows and saves.
+    if (Node* home = bg->parent()) {
+        const Vec2 onResult = convertToNodeSpace(home->convertToWorldSpace(bg->position()));
+        pictureCentre_.y = std::min(pictureCentre_.y, onResult.y);
+    }
     setBackgroundNode(bg);
     bg->removeFromParent(true);
-    const Size size = contentSize();
-    bg->setPosition(size.width / 2, (size.height - topBarHeight()) / 2);
+    bg->setPosition(pictureCentre_);
     addChild(backgroundNode_, 1);
 }
 
@@ -202,7 +220,11 @@ void DrawScene::loadTopbarStampButton() {
 }
 
 void DrawScene::saveCanvas() {
-    const Size size = contentSize();
+    // The screen's size, or taller when the picture sits below the drawing area's centre: the
+    // snapshot is centred on the picture and holds the whole drawing area.
+    const float area = drawPenCanvas_->contentSize().height;
+    const Size size{contentSize().width,
+                    2 * std::max({contentSize().height / 2, pictureCentre_.y, area - pictureCentre_.y})};
     RefPtr<RenderTexture> snapshot = RenderTexture::create(size.width, size.height);
     if (!snapshot || !Renderer::current()) {
         // The earlier drawing is handed back as it came.
@@ -210,8 +232,11 @@ void DrawScene::saveCanvas() {
         return;
     }
     snapshot->beginWithClear({0, 0, 0, 0});
-    drawPenCanvas_->setPosition(size.width / 2, size.height / 2);
+    // The snapshot's centre is the picture's: the result lays one over the other.
+    const Vec2 canvasCentre = drawPenCanvas_->position();
+    drawPenCanvas_->setPosition(canvasCentre + Vec2{size.width / 2, size.height / 2} - pictureCentre_);
     drawPenCanvas_->visit(*Renderer::current(), Affine::identity());
+    drawPenCanvas_->setPosition(canvasCentre);
     snapshot->end();
     setDoodleCoverNode(snapshot.get());
 }
@@ -232,7 +257,12 @@ void DrawScene::keyBackClicked() {
 void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
     drawTopBar_->setSelectedButtonType(DrawTopBar::SelectedButtonType(buttonType));
     selectedButtonType_ = buttonType;
-    if (!menu) return;
+    if (!menu) {
+        // The tool the button now shows is the one that draws, with the settings as they are.
+        logError("drawing board: the menu could not be made; the tool is used as it was set");
+        loadBursh();
+        return;
+    }
     const Size size = contentSize();
     RefPtr<ZTDropDownPopLayer> pop = ZTDropDownPopLayer::create(size.width, size.height);
     pop->setSubNode(menu);
@@ -247,7 +277,7 @@ void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
 RefPtr<DrawPensMenu> DrawScene::takePensMenu() {
     RefPtr<DrawPensMenu> menu = std::move(nextPensMenu_);
     if (!menu) {
-        menu = DrawPensMenu::create();
+        menu = makePensMenu();
         if (!menu) return nullptr;
         nextPensSettings_ = penSettings_;
         menu->setDataControl(penSettings_);
@@ -262,7 +292,7 @@ RefPtr<DrawPensMenu> DrawScene::takePensMenu() {
 
 RefPtr<DrawStampsMenu> DrawScene::takeStampsMenu() {
     RefPtr<DrawStampsMenu> menu = std::move(nextStampsMenu_);
-    if (!menu) menu = DrawStampsMenu::create();
+    if (!menu) menu = makeStampsMenu();
     if (!menu) return nullptr;
     menu->setListener(this);
     menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
@@ -275,13 +305,13 @@ void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Schedule
 
 void DrawScene::prepareMenus(float) {
     if (!nextPensMenu_) {
-        nextPensMenu_ = DrawPensMenu::create();
+        nextPensMenu_ = makePensMenu();
         nextPensSettings_ = penSettings_;
         if (nextPensMenu_) nextPensMenu_->setDataControl(penSettings_);
         return;
     }
     if (!nextStampsMenu_) {
-        nextStampsMenu_ = DrawStampsMenu::create();
+        nextStampsMenu_ = makeStampsMenu();
         return;
     }
     unschedule(&DrawScene::prepareMenus);
@@ -332,6 +362,27 @@ void DrawScene::stampsMenuClosedCallback(Node* menu) {
 void DrawScene::hidePopLayerCallback() {
     currentPopLayer_ = nullptr;
     armMenusAhead();
+}
+
+void DrawScene::undoButtonPressedCallback(Node*) {
+    if (drawPenCanvas_) drawPenCanvas_->undo();
+}
+
+void DrawScene::redoButtonPressedCallback(Node*) {
+    if (drawPenCanvas_) drawPenCanvas_->redo();
+}
+
+void DrawScene::keyUndoClicked() {
+    if (!currentPopLayer_) undoButtonPressedCallback(nullptr);
+}
+
+void DrawScene::keyRedoClicked() {
+    if (!currentPopLayer_) redoButtonPressedCallback(nullptr);
+}
+
+void DrawScene::didEndStep() {
+    drawTopBar_->setUndoEnabled(drawPenCanvas_->canUndo());
+    drawTopBar_->setRedoEnabled(drawPenCanvas_->canRedo());
 }
 
 }  // namespace LiradoDraw

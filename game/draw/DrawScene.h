@@ -1,8 +1,8 @@
 // The drawing board: pushed over the result picture, it borrows that picture from its delegate as
 // the background, copies the earlier drawing into a fresh canvas, and offers a top bar with back,
-// pen, stamp and eraser. The pen and stamp buttons drop down a menu in a modal pop layer; the
-// brush is rebuilt from the remembered settings whenever a menu closes. Back takes a snapshot of
-// the drawing, hands picture and snapshot back, and pops the board.
+// pen, stamp and eraser, undo and redo. The pen and stamp buttons drop down a menu in a modal pop
+// layer; the brush is rebuilt from the remembered settings whenever a menu closes. Back takes a
+// snapshot of the drawing, hands picture and snapshot back, and pops the board.
 #pragma once
 
 #include "engine/scene/layer.h"
@@ -38,13 +38,22 @@ public:
     void loadBursh();
     void loadTopbarPenButton();
     void loadTopbarStampButton();
-    // The drawing as a render texture the size of the screen, the drawing area centred in it.
+    // The drawing as a render texture the size of the screen (taller if the drawing area would not
+    // fit), the picture's centre in its centre.
     void saveCanvas();
 
     void backButtonPressedCallback(engine::Node* sender);
     void penButtonPressedCallback(engine::Node* sender);
     void stampButtonPressedCallback(engine::Node* sender);
     void eraserButtonPressedCallback(engine::Node* sender);
+    // One step back or forward; the keys do the same (not while a menu is open).
+    void undoButtonPressedCallback(engine::Node* sender);
+    void redoButtonPressedCallback(engine::Node* sender);
+    void keyUndoClicked() override;
+    void keyRedoClicked() override;
+    // The picture changed by a whole step: a stroke, stamp or eraser stroke ended, or one was
+    // undone or redone. Whatever follows the drawing step by step hangs off this.
+    void didEndStep();
     // A menu tells of a change while it is open, and that it wants to close.
     void pensMenuPenStypeChangedCallback(engine::Node* menu);
     void pensMenuClosedCallback(engine::Node* menu);
@@ -68,6 +77,10 @@ public:
     void setDoodleCoverNode(engine::Node* node) { doodleCoverNode_ = node; }
     DrawPenCanvas* getDrawPenCanvas() const { return drawPenCanvas_; }
     ZTDropDownPopLayer* getCurrentPopLayer() const { return currentPopLayer_; }
+    // Where the borrowed picture's centre lies on the board: centred on the drawing area, but
+    // never higher than the result shows it, so the room under it always reaches the bottom of
+    // the screen and every point of the drawing area is on the result's screen too.
+    engine::Vec2 getPictureCentre() const { return pictureCentre_; }
 
     // The remembered settings.
     int getSelectedButtonType() const { return selectedButtonType_; }
@@ -79,6 +92,9 @@ public:
 protected:
     DrawScene() = default;
     ~DrawScene() override;
+    // The menus the pen and stamp buttons drop down; null when one cannot be made.
+    virtual engine::RefPtr<DrawPensMenu> makePensMenu() { return DrawPensMenu::create(); }
+    virtual engine::RefPtr<DrawStampsMenu> makeStampsMenu() { return DrawStampsMenu::create(); }
 
 private:
     // Chooses the menu's tool and drops the menu down in a pop layer of its own.
@@ -106,6 +122,7 @@ private:
     // Children of the board, which owns them.
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
+    engine::Vec2 pictureCentre_;
     // The menus built ahead, the pens menu with the settings it was given.
     engine::RefPtr<DrawPensMenu> nextPensMenu_;
     DrawPensMenu::DataControl nextPensSettings_;

@@ -1,9 +1,11 @@
 // The scripted player on the drawing board: every pen kind in turn, each chosen in the pens menu
 // with a width and a colour and drawn with, then a stamp chosen in the stamps menu and stamped,
-// the strokes erased across their middle, and Back to the picture.
+// the strokes erased across their middle, that erasing undone and redone, and Back to the picture.
+#include <cstdio>
 #include <string>
 
 #include "engine/app/director.h"
+#include "engine/ui/control_button.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/draw/DrawMenuParts.h"
@@ -60,6 +62,18 @@ bool openStampsMenu(Autoplayer& p) {
     return false;
 }
 
+// The undo or redo arrow, when it has something to do: a disabled button shows its arrow too,
+// but takes no touch.
+bool tapArrow(Autoplayer& p, const char* arrow, const char* line) {
+    const Node* n = p.findFrame(arrow);
+    auto* button = n ? dynamic_cast<const ControlButton*>(n->parent() ? n->parent()->parent() : nullptr) : nullptr;
+    if (!button || !button->isEnabled()) return false;
+    p.tap(n);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    return true;
+}
+
 void strokeAcross(Autoplayer& p, float y) {
     std::vector<Vec2> stroke;
     for (float x = kStrokeFrom; x <= kStrokeTo; x += kStrokeStep) stroke.push_back({x, y});
@@ -89,6 +103,8 @@ Outcome drawOnThePicture(Autoplayer& p) {
         erase.push_back({kEraseX, y});
     }
     p.drag(erase);
+    // The erasing taken back, then done again.
+    if (!undoAStep(p) || !redoAStep(p)) return Outcome::Failed;
 
     for (int i = 0; i < kBackPresses && boardShown(p); ++i) {
         p.back();
@@ -98,5 +114,8 @@ Outcome drawOnThePicture(Autoplayer& p) {
 }
 
 }  // namespace
+
+bool undoAStep(Autoplayer& p) { return tapArrow(p, "draw_undo.png", "undo"); }
+bool redoAStep(Autoplayer& p) { return tapArrow(p, "draw_redo.png", "redo"); }
 
 void registerDrawSceneMove() { Autoplayer::addMove({"DrawScene", isBoard, drawOnThePicture}); }

@@ -27,8 +27,13 @@ namespace {
 
 constexpr const char* kBarBackground = "DrawResources/ui/draw_xdt.png";
 
-// The buttons' places, from the left edge.
-constexpr float kBackX = 4, kPenX = 56, kStampX = 108, kEraserX = 160;
+// The buttons' places, from the left edge: the tools, then undo and redo at the right end.
+constexpr float kBackX = 4, kPenX = 56, kStampX = 108, kEraserX = 160, kUndoX = 216, kRedoX = 268;
+constexpr const char* kUndoArrow = "draw_undo.png";
+constexpr const char* kRedoArrow = "draw_redo.png";
+constexpr float kArrowScale = 0.8f, kArrowPressedScale = 0.72f;
+// An arrow with nothing to do is faded into its tile.
+constexpr uint8_t kArrowDisabledOpacity = 80;
 
 constexpr const char* kToolNormal = "draw_zjt1.png";
 constexpr const char* kToolSelected = "draw_zjtd.png";
@@ -57,6 +62,7 @@ bool DrawTopBar::initWithWidthAndHeight(float width, float height) {
     reloadPenButton();
     reloadStampButton();
     reloadEraserButton();
+    reloadUndoButtons();
     return true;
 }
 
@@ -93,6 +99,32 @@ void DrawTopBar::reloadBackButton() {
                              ControlState::Highlighted);
     b->setPreferredSize(size);
     place(std::move(b), backButton_, kBackX);
+}
+
+void DrawTopBar::placeArrow(const char* arrow, ControlButton*& slot, float x) {
+    const Size size = frameSize(kToolNormal);
+    RefPtr<ControlButton> b = ControlButton::create();
+    b->setBackgroundForState(buttonLook(kToolNormal, {arrow}, kArrowScale, size), ControlState::Normal);
+    b->setBackgroundForState(buttonLook(kToolNormal, {arrow}, kArrowPressedScale, size), ControlState::Highlighted);
+    RefPtr<Scale9Sprite> dimmed = buttonLook(kToolNormal, {arrow}, kArrowScale, size);
+    for (const auto& icon : dimmed->children()) icon->setOpacity(kArrowDisabledOpacity);
+    b->setBackgroundForState(std::move(dimmed), ControlState::Disabled);
+    b->setPreferredSize(size);
+    b->setEnabled(false);
+    place(std::move(b), slot, x);
+}
+
+void DrawTopBar::reloadUndoButtons() {
+    placeArrow(kUndoArrow, undoButton_, kUndoX);
+    placeArrow(kRedoArrow, redoButton_, kRedoX);
+}
+
+void DrawTopBar::setUndoEnabled(bool on) {
+    if (undoButton_) undoButton_->setEnabled(on);
+}
+
+void DrawTopBar::setRedoEnabled(bool on) {
+    if (redoButton_) redoButton_->setEnabled(on);
 }
 
 void DrawTopBar::placeTool(SelectedButtonType type, ControlButton*& slot, float x, RefPtr<Scale9Sprite> normal,

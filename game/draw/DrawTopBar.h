@@ -1,6 +1,6 @@
-// The drawing board's top bar: back, pen, stamp and eraser. The pen button shows the chosen pen
-// kind in its colour, the stamp button the chosen stamp, and the active tool's button its
-// selected look.
+// The drawing board's top bar: back, pen, stamp and eraser, then undo and redo. The pen button
+// shows the chosen pen kind in its colour, the stamp button the chosen stamp, the active tool's
+// button its selected look, and undo or redo with nothing to do a dimmed arrow.
 #pragma once
 
 #include "engine/scene/layer.h"
@@ -31,6 +31,11 @@ public:
     engine::ControlButton* getPenButton() const { return penButton_; }
     engine::ControlButton* getStampButton() const { return stampButton_; }
     engine::ControlButton* getEraserButton() const { return eraserButton_; }
+    engine::ControlButton* getUndoButton() const { return undoButton_; }
+    engine::ControlButton* getRedoButton() const { return redoButton_; }
+    // Enabled when there is something to undo or redo; disabled they look dimmed and take no touch.
+    void setUndoEnabled(bool on);
+    void setRedoEnabled(bool on);
 
     SelectedButtonType getSelectedButtonType() const { return selectedButtonType_; }
     // Shows the button of `type` selected and the one selected before normal.
@@ -49,6 +54,7 @@ public:
     void reloadPenButton();
     void reloadStampButton();
     void reloadEraserButton();
+    void reloadUndoButtons();
 
 protected:
     DrawTopBar() = default;
@@ -59,6 +65,8 @@ private:
     void place(engine::RefPtr<engine::ControlButton> button, engine::ControlButton*& slot, float x);
     // A tool button with its normal and selected looks, selected when `type` is the chosen tool,
     // put in `slot`'s place.
+    // An arrow button, pressed in while held and dimmed while disabled (as it starts).
+    void placeArrow(const char* arrow, engine::ControlButton*& slot, float x);
     void placeTool(SelectedButtonType type, engine::ControlButton*& slot, float x,
                    engine::RefPtr<engine::Scale9Sprite> normal, engine::RefPtr<engine::Scale9Sprite> selected);
 
@@ -67,6 +75,8 @@ private:
     engine::ControlButton* penButton_ = nullptr;
     engine::ControlButton* stampButton_ = nullptr;
     engine::ControlButton* eraserButton_ = nullptr;
+    engine::ControlButton* undoButton_ = nullptr;
+    engine::ControlButton* redoButton_ = nullptr;
     SelectedButtonType selectedButtonType_ = kNoButton;
     int penTypeSelectedIndex_ = 0;
     int penColorSelectedIndex_ = 0;

@@ -36,7 +36,15 @@ bool ZTPopLayer::initWithWidthAndHeight(float width, float height) {
 }
 
 void ZTPopLayer::registerWithTouchDispatcher() {
-    touchDispatcher().addTargeted(this, kTouchPriority, true, this);
+    touchDispatcher().addTargeted(this, hiding_ ? kHidingTouchPriority : kTouchPriority, true, this);
+}
+
+void ZTPopLayer::setHiding(bool on) {
+    if (hiding_ == on) return;
+    hiding_ = on;
+    if (touchDispatcher().isRegistered(static_cast<TargetedTouchHandler*>(this))) {
+        touchDispatcher().setPriority(static_cast<TargetedTouchHandler*>(this), on ? kHidingTouchPriority : kTouchPriority);
+    }
 }
 
 // Every touch is claimed: what lies below the layer gets none while it is up.
@@ -55,6 +63,7 @@ void ZTPopLayer::setSubNode(RefPtr<Node> node) {
 }
 
 void ZTPopLayer::show(bool animated) {
+    setHiding(false);
     maskLayer_->stopActionByTag(kMaskFadeTag);
     if (!animated) {
         maskLayer_->setOpacity(kShownMaskOpacity);
@@ -64,6 +73,7 @@ void ZTPopLayer::show(bool animated) {
 }
 
 void ZTPopLayer::hide(bool animated, bool remove) {
+    setHiding(true);
     maskLayer_->stopActionByTag(kMaskFadeTag);
     if (!animated) {
         maskLayer_->setOpacity(0);

@@ -13,6 +13,8 @@ namespace LiradoDraw {
 class ZTPopLayer : public engine::Layer {
 public:
     static constexpr int kTouchPriority = -128;
+    // Once hiding, the layer is asked before its content, so nothing sliding away takes a touch.
+    static constexpr int kHidingTouchPriority = kTouchPriority - 1;
     static constexpr uint8_t kShownMaskOpacity = 90;
     static constexpr float kFadeSeconds = 0.4f;
 
@@ -20,8 +22,10 @@ public:
 
     virtual bool initWithWidthAndHeight(float width, float height);
     virtual void show(bool animated);
-    // With `remove`, the layer leaves its parent (with clean-up) once hidden.
+    // With `remove`, the layer leaves its parent (with clean-up) once hidden. From the start of
+    // a hide until the next show the content takes no touch; the layer still swallows them all.
     virtual void hide(bool animated, bool remove);
+    bool isHiding() const { return hiding_; }
     virtual engine::Node* getSubNode() const { return subNode_.get(); }
     // Centres a layer-like node (one that is placed by its bottom-left corner).
     virtual void setSubNode(engine::RefPtr<engine::Node> node);
@@ -35,8 +39,11 @@ protected:
     ZTPopLayer() = default;
 
 private:
+    void setHiding(bool on);
+
     engine::RefPtr<engine::LayerColor> maskLayer_;
     engine::RefPtr<engine::Node> subNode_;
+    bool hiding_ = false;
 };
 
 class ZTDropDownPopLayer : public ZTPopLayer {

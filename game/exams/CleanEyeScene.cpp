@@ -19,6 +19,18 @@ constexpr const char* kBottle = "qingxi.png";
 constexpr const char* kBottlePressed = "qingxi1.png";
 constexpr const char* kSpraySound = "penshui.mp3";
 
+// The hint shows a press that stays: a hand comes in, presses the bottle, stays pressed while a
+// ring glows under its fingertip, and lifts away, over and over.
+constexpr const char* kHoldHint = "anzhu.png";
+constexpr const char* kHoldRing = "signal.png";
+constexpr Vec2 kHintFingertip{0.27f, 0.95f};  // the anchor: the pointing fingertip
+// On the bottle's body left of its middle, so the finger that copies it stays off the gauge
+// beside the right eye's dock.
+constexpr Vec2 kHintPress{0.55f, 0.27f};
+constexpr Vec2 kHintLifted{10, -12};  // where the hand waits, from the pressed spot
+constexpr float kHintCome = 0.3f, kHintPush = 0.15f, kHintHold = 1.6f, kHintLift = 0.3f, kHintRest = 0.6f;
+
+constexpr int kGaugeZ = 13;
 constexpr Vec2 kFrameShown{0.92f * w, 0.5f * h};
 constexpr Vec2 kFrameHidden{1.5f * w, 0.5f * h};
 // The gauge's delayed hide after a finished rinse, found again by a show that overtakes it.
@@ -77,8 +89,9 @@ bool CleanEyeScene::init() {
     topLayer_ = addRegionLayer(Pin::LeftTop, 3);
     initFace(false);
 
-    // The gauge waits off-screen to the right until a tool is picked up.
-    addGauge(playLayer_.get(), kFrameHidden, 1);
+    // The gauge waits off-screen to the right until a tool is picked up; it is drawn over the
+    // bottles, as the one docked at the right eye stands in front of it.
+    addGauge(playLayer_.get(), kFrameHidden, kGaugeZ);
     addTable(playLayer_.get(), 3);
 
     for (int side : {kLeft, kRight}) {
@@ -172,17 +185,42 @@ void CleanEyeScene::showSignal2(float) {
 void CleanEyeScene::showSignal(int side) {
     Bottle& b = bottles_[side];
     if (signalAllowed_ && !b.signal.get()) {
-        if (RefPtr<Sprite> signal = Sprite::create("signal.png")) {
-            const Size s = b.sprite->contentSize();
-            signal->setPosition(0.9f * s.width, 0.32f * s.height);
-            signal->setOpacity(0);
-            signal->runAction(
-                RepeatForever::create(Sequence::create({FadeIn::create(1), FadeOut::create(1)})));
-            b.sprite->addChild(signal, 40);
-            b.signal = signal.get();
+        if (RefPtr<Sprite> hint = holdHint(b.sprite->contentSize())) {
+            b.sprite->addChild(hint, 40);
+            b.signal = hint.get();
         }
     }
     signalAllowed_ = true;
+}
+
+RefPtr<Sprite> CleanEyeScene::holdHint(Size bottle) {
+    RefPtr<Sprite> hand = Sprite::create(kHoldHint);
+    if (!hand) return nullptr;
+    const Vec2 pressed{kHintPress.x * bottle.width, kHintPress.y * bottle.height};
+    hand->setAnchorPoint(kHintFingertip);
+    hand->setPosition(pressed + kHintLifted);
+    hand->setOpacity(0);
+    hand->runAction(RepeatForever::create(Sequence::create(
+        {Spawn::create({FadeIn::create(kHintCome), MoveTo::create(kHintCome, pressed + kHintLifted * 0.4f)}),
+         Spawn::create({MoveTo::create(kHintPush, pressed), ScaleTo::create(kHintPush, 0.92f)}),
+         DelayTime::create(kHintHold),
+         Spawn::create({FadeOut::create(kHintLift), MoveTo::create(kHintLift, pressed + kHintLifted),
+                        ScaleTo::create(kHintLift, 1)}),
+         DelayTime::create(kHintRest)})));
+    // The ring under the fingertip glows and grows for as long as the hand stays pressed.
+    if (RefPtr<Sprite> ring = Sprite::create(kHoldRing)) {
+        const Size s = hand->contentSize();
+        ring->setPosition(kHintFingertip.x * s.width, kHintFingertip.y * s.height);
+        ring->setOpacity(0);
+        ring->setScale(0.6f);
+        ring->runAction(RepeatForever::create(Sequence::create(
+            {DelayTime::create(kHintCome + kHintPush),
+             Spawn::create({FadeIn::create(0.2f), ScaleTo::create(kHintHold, 1.15f)}),
+             Spawn::create({FadeOut::create(kHintLift), ScaleTo::create(kHintLift, 0.6f)}),
+             DelayTime::create(kHintRest)})));
+        hand->addChild(ring, -1);
+    }
+    return hand;
 }
 
 // Pressing ------------------------------------------------------------------------------------
@@ -243,6 +281,12 @@ void CleanEyeScene::releaseBottles() {
         Bottle& b = bottles_[side];
         if (b.state == kDocked) {
             unschedule(side == kLeft ? &CleanEyeScene::updateLeftBottle : &CleanEyeScene::updateRightBottle);
+            // Let go before the rinse is done (a tap), the hint comes back to show the hold,
+            // unless the bottle is pressed again first.
+            const auto hint = side == kLeft ? &CleanEyeScene::showSignal1 : &CleanEyeScene::showSignal2;
+            unschedule(hint);
+            scheduleOnce(hint, kHintDelay);
+            signalAllowed_ = true;
         }
         // A bottle that finished under the finger lets go of its squeeze as well.
         if (b.state == kDocked || b.state == kDone) showPicture(b.sprite, kBottle);

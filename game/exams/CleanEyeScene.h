@@ -84,6 +84,8 @@ private:
     void releaseBottles();
     void updateBottle(int side);
     void showSignal(int side);
+    // The press-and-hold hint for a bottle of that size, its animation running.
+    static engine::RefPtr<engine::Sprite> holdHint(engine::Size bottle);
     void checkFinished();
     // Children of playLayer, which the scene keeps alive.
     Bottle bottles_[2];

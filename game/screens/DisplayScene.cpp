@@ -1,6 +1,7 @@
 // The result display.
 #include "game/screens/DisplayScene.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/action/actions.h"
@@ -12,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/render/image_saver.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/layer_color.h"
 #include "engine/ui/control_button.h"
 #include "engine/ui/menu.h"
 #include "game/app/GameSharedService.h"
@@ -119,6 +121,7 @@ bool DisplayScene::init() {
         auto item = MenuItemImage::create(b.picture, b.picture);
         if (!item) continue;
         item->setTarget(this, b.action);
+        if (b.action == &DisplayScene::screenshotsClickCallBack) photoButton_ = item.get();
         const Size s = item->contentSize();
         item->setPosition(160 + b.columns * s.width, 0.52f * s.height);
         bottomMenu->addChild(item);
@@ -228,6 +231,34 @@ void DisplayScene::screenshotsClickCallBack(Node*) {
     playButtonSound();
     // The album gets the file just written, whatever the counter says by the time it is ready.
     savePicture(getPicturePath(), [](const std::string& path) { TRSharers::saveToAlbumWithFile(path); });
+    showPictureTaken();
+}
+
+void DisplayScene::showPictureTaken() {
+    Node* stage = parent();
+    if (!stage) return;
+    AudioEngine::instance().playEffect("shutter.wav");
+    const Size w = JWUtilities::windowSize();
+    auto flash = LayerColor::create({255, 255, 255, 230}, w.width, w.height);
+    flash->setTag(kFlashTag);
+    stage->addChild(flash, kPictureTakenZOrder);
+    flash->runAction(Sequence::create({FadeOut::create(kFlashSeconds), RemoveSelf::create()}));
+
+    // The picture just drawn for the save, shrinking into the button that saved it.
+    if (!snapshot_ || !photoButton_) return;
+    auto picture = Sprite::createWithTexture(snapshot_->texture());
+    if (!picture) return;
+    picture->setFlipY(snapshot_->sprite() && snapshot_->sprite()->isFlipY());
+    picture->setTag(kFlyingPictureTag);
+    picture->setPosition(w.width / 2, w.height / 2);
+    stage->addChild(picture, kPictureTakenZOrder + 1);
+    const Size button = photoButton_->contentSize();
+    const Vec2 target = stage->convertToNodeSpace(photoButton_->convertToWorldSpace({button.width / 2, button.height / 2}));
+    const float scale = button.width / std::max(1.0f, picture->contentSize().width);
+    picture->runAction(Sequence::create({
+        EaseIn::create(Spawn::create({MoveTo::create(kFlightSeconds, target), ScaleTo::create(kFlightSeconds, scale)}), 2),
+        RemoveSelf::create(),
+    }));
 }
 
 void DisplayScene::emailClickCallBack(Node*) {

@@ -15,6 +15,13 @@ public:
     static constexpr int kStarCount = 5;
     // Drawn behind the face while the picture is lent to the drawing board.
     static constexpr int kLentBackgroundZOrder = -500;
+    // What a save shows: a white flash over the screen and the picture flying into the photo
+    // button; both above every layer of the screen, gone once done.
+    static constexpr int kPictureTakenZOrder = 4000;
+    static constexpr int kFlashTag = 4900;
+    static constexpr int kFlyingPictureTag = 4901;
+    static constexpr float kFlashSeconds = 0.35f;
+    static constexpr float kFlightSeconds = 0.6f;
 
     // Takes the face and the glasses out of the screen they were on; any of them may be null.
     static engine::RefPtr<engine::Scene> scene(engine::Node* face, engine::RenderTexture* picture, engine::Node* glasses);
@@ -56,6 +63,8 @@ protected:
 
 private:
     void makeStar();
+    // The flash, the shutter and the picture flying to the photo button: the save happened.
+    void showPictureTaken();
     // The picture that is saved and mailed: background and picture layer, no buttons, no stars.
     // Drawn now, written to <writable>/<name> on the picture saver's worker; `then` runs on the
     // game thread once the whole file is in place, and not at all if it could not be written.
@@ -75,6 +84,8 @@ private:
     engine::RefPtr<engine::Node> photoNode_;
     engine::RefPtr<engine::Node> drawingSlot_;
     engine::RefPtr<engine::Node> coverNode_;
+    // Where a saved picture flies to; owned by the menu.
+    engine::Node* photoButton_ = nullptr;
     engine::RefPtr<engine::RenderTexture> renderTexture_;
     // The picture drawn for a save, until it is read back.
     engine::RefPtr<engine::RenderTexture> snapshot_;

@@ -24,7 +24,7 @@ bool JWBgLayer::initWithTexture(RefPtr<Texture> texture) {
     sprite_ = Sprite::createWithTexture(std::move(texture));
     if (!sprite_) return false;
     addChild(sprite_);
-    // Beside a letterboxed stage the window shows the same picture, mirrored at the stage's edges.
+    // Beside a letterboxed stage the window shows the picture's edges running on.
     setWindowBackdrop(true);
     const Size w = JWUtilities::windowSize();
     sprite_->setPosition(w.width / 2, w.height / 2);

@@ -1,5 +1,6 @@
 // A full-window background: one picture at the window centre, scaled to cover the window; beside
-// a letterboxed stage (a landscape window) the window shows it on, mirrored.
+// a letterboxed stage (a landscape window) its edges run on, so the wall and floor continue there
+// and the room's objects show once.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "game/screens/SummaryNotePopUp.h"
 #include "game/support/JWBgLayer.h"
 #include "game/support/JWPopLayer.h"
+#include "game/support/MessagePopUp.h"
 #include "game/support/ParentalGatePopUp.h"
 
 bool JWKeyPadScence::init() {
@@ -15,8 +16,8 @@ bool JWKeyPadScence::init() {
 }
 
 void JWKeyPadScence::keyBackClicked() {
-    // Back over the grown-up gate only closes the gate (the gate hears the key after the screen).
-    if (ParentalGatePopUp::current()) return;
+    // Back over the grown-up gate or a message only closes it (it hears the key after the screen).
+    if (ParentalGatePopUp::current() || MessagePopUp::current()) return;
     TRSpread::showExitConfirmDlg();
 }
 

@@ -1,6 +1,8 @@
 // The modal pop-up layer.
 #include "game/support/JWPopLayer.h"
 
+#include "game/support/JWUtilities.h"
+
 using namespace engine;
 
 namespace JWUI {
@@ -41,6 +43,22 @@ void JWPopLayer::removeFromParent() {
     const RefPtr<JWPopLayer> keep(this);
     if (parent()) Node::removeFromParent(true);
     if (backgroundSprite_ && backgroundSprite_->parent()) backgroundSprite_->removeFromParent(true);
+}
+
+Node* JWPopLayer::beginModalCard(uint8_t dimOpacity) {
+    constexpr Size kDesign{320, 480};
+    setIsSelfDismiss(false);
+    setColor({0, 0, 0});
+    setOpacity(dimOpacity);
+    setKeypadEnabled(true);
+    auto board = Node::create();
+    const float s = JWUtilities::calculateFitScaleTimes(kDesign);
+    const Size w = JWUtilities::windowSize();
+    board->setContentSize(kDesign);
+    board->setScale(s);
+    board->setPosition((w.width - kDesign.width * s) / 2, (w.height - kDesign.height * s) / 2);
+    addChild(board);
+    return board.get();
 }
 
 void JWPopLayer::closeView(Node*) { removeFromParent(); }

@@ -50,6 +50,11 @@ public:
         onExit_ = nullptr;
     }
 
+    // Makes it a modal card for a grown-up: closed only by its own buttons, the screen dimmed to
+    // `dimOpacity` behind it, Back heard. Returns the 320 x 480 design frame, centred and fitted
+    // to the window, that the card is laid out on.
+    engine::Node* beginModalCard(uint8_t dimOpacity);
+
     // Removes the layer with clean-up, and its background sprite wherever that lives.
     void removeFromParent();
     void closeView(engine::Node* node) override;

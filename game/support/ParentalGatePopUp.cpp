@@ -7,13 +7,12 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "engine/scene/sprite.h"
-#include "game/support/JWUtilities.h"
+#include "game/support/JWLanguages.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr Size kDesign{320, 480};
 // The panel's place on the design frame: its answer box and the pad are drawn for these.
 constexpr Vec2 kPanelAt{160, 240};
 constexpr Vec2 kQuestionAt{160, 398};
@@ -33,6 +32,7 @@ constexpr Color3B kInk{74, 44, 40};
 constexpr Color3B kGreyed{150, 150, 150};
 constexpr Color3B kLit{255, 255, 255};
 constexpr const char* kFont = "ChalkboardSE-Bold";
+constexpr const char* kCaption = "For grown-ups: type the answer.";
 
 double now() { return Director::instance().time(); }
 
@@ -77,6 +77,21 @@ std::string countdownText(int seconds) {
     return std::to_string(seconds / 60) + ":" + (ss.size() < 2 ? "0" + ss : ss);
 }
 
+// Whom the gate is for, in the player's language, on the card's top row between the figures and
+// the close button.
+void addCaption(Node* board) {
+    constexpr Vec2 kCaptionAt{150, 427};
+    constexpr Size kCaptionBox{184, 0};
+    constexpr float kCaptionFontSize = 10;
+    const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
+    auto caption = Label::create(texts->valueForString(kCaption), texts->titleFontName(), kCaptionFontSize, kCaptionBox);
+    if (!caption) return;
+    caption->setColor(kInk);
+    caption->setPosition(kCaptionAt);
+    caption->setTag(ParentalGatePopUp::kCaptionTag);
+    board->addChild(caption, 1);
+}
+
 }  // namespace
 
 ParentalGatePopUp* ParentalGatePopUp::ask(Node* asker, Answer then) {
@@ -112,20 +127,7 @@ RefPtr<ParentalGatePopUp> ParentalGatePopUp::create() {
 }
 
 bool ParentalGatePopUp::initGate() {
-    // Only its own buttons close it.
-    setIsSelfDismiss(false);
-    setColor({0, 0, 0});
-    setOpacity(kDimOpacity);
-    setKeypadEnabled(true);
-
-    auto board = Node::create();
-    const float s = JWUtilities::calculateFitScaleTimes(kDesign);
-    const Size w = JWUtilities::windowSize();
-    board->setContentSize(kDesign);
-    board->setScale(s);
-    board->setPosition((w.width - kDesign.width * s) / 2, (w.height - kDesign.height * s) / 2);
-    addChild(board);
-    board_ = board.get();
+    board_ = beginModalCard(kDimOpacity);
 
     auto panel = Sprite::create("gate_panel.png");
     if (!panel) return false;
@@ -134,6 +136,7 @@ bool ParentalGatePopUp::initGate() {
 
     question_ = addLabel(kQuestionTag, kQuestionAt, kQuestionFontSize).get();
     typed_ = addLabel(kTypedTag, kTypedAt, kTypedFontSize).get();
+    addCaption(board_);
     addPad();
 
     if (auto close = MenuItemImage::create("gate_close_1.png", "gate_close_2.png")) {

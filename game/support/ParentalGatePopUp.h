@@ -22,6 +22,7 @@ public:
     static constexpr int kOkTag = 4704;
     static constexpr int kEraseTag = 4705;
     static constexpr int kCloseTag = 4706;
+    static constexpr int kCaptionTag = 4707;
     static constexpr int kDigitTag = 4710;  // + the digit
 
     // True: a grown-up answered; false: closed without an answer.

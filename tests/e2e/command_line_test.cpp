@@ -102,7 +102,7 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
         {{"--autoplay", "--stop-at", "InstrumentCheckScene"}, 0, "reached InstrumentCheckScene\nfinished\n"},
         // Patient 2's game has no rinse: never reaching it is no success.
         {{"--autoplay", "--patient", "2", "--stop-at", "CleanEyeScene"}, 1, "did not reach CleanEyeScene"},
-        {{"--autoplay", "--patient", "2"}, 0, "reached DrawStampsMenu\nreached DisplayScene\n"},
+        {{"--autoplay", "--patient", "2"}, 0, "reached DrawStampsMenu\nundo\nredo\nreached DisplayScene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));
@@ -182,7 +182,7 @@ TEST_F(CommandLineTest, TheHelpDescribesEveryOption) {
     const Exit help = eyeclinic({"--help"});
     ASSERT_EQ(help.status, 0);
     for (const std::string option : {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient",
-                                     "--seed", "--wrong", "--stop-at", "--shots", "--help"}) {
+                                     "--seed", "--wrong", "--stop-at", "--shots", "--album", "--help"}) {
         const size_t line = help.out.find("\n  " + option);
         ASSERT_NE(line, std::string::npos) << option << " has no line";
         EXPECT_NE(std::string(" ,").find(help.out[line + 3 + option.size()]), std::string::npos) << option;
@@ -260,13 +260,40 @@ TEST_F(CommandLineTest, SelfPlayOpensNothingOutsideTheGame) {
     }
     const Exit run = eyeclinic({"--autoplay", "--patient", "1"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    // It mailed through the grown-up gate, and the album got its picture.
+    // It mailed through the grown-up gate, and its own album got its picture, not the player's.
     EXPECT_NE(run.err.find("would be mailed now"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::exists(home / "Pictures" / "Eye Clinic" / "0.png"));
-    // Its copy in the game's own folder went once the album had it; the mailed picture stays.
-    EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "0.png"));
-    EXPECT_TRUE(fs::exists(home / "data" / "eyeclinic" / "screen.png"));
+    const fs::path own = home / "data" / "eyeclinic" / "self-play";
+    EXPECT_TRUE(fs::exists(own / "album" / "0.png"));
+    EXPECT_NE(run.err.find("self-play: pictures are saved in " + (own / "album").string()), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(home / "Pictures"));
+    // Its copy in its own data folder went once the album had it; the mailed picture stays.
+    EXPECT_FALSE(fs::exists(own / "0.png"));
+    EXPECT_TRUE(fs::exists(own / "screen.png"));
+    // The player's own settings are not touched.
+    EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "UserDefaults.txt"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-email"));
     EXPECT_FALSE(fs::exists(home / "started-xdg-open"));
     EXPECT_FALSE(fs::exists(home / "data" / "applications"));
+}
+
+// An album that cannot take the picture: the game says so, the player plays on to the end, and
+// the picture stays in self-play's data folder.
+TEST_F(CommandLineTest, SelfPlayWhoseAlbumFailsPlaysOnAndKeepsThePicture) {
+    const fs::path blocked = home / "not a folder";
+    std::ofstream(blocked) << "a file where the album should be";
+    const Exit run = eyeclinic({"--autoplay", "--patient", "1", "--album", (blocked / "album").string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("finished\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("The picture could not be saved in the album."), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(home / "data" / "eyeclinic" / "self-play" / "0.png"));
+}
+
+// Every run saved into the player's Pictures folder. Now only where --album says, when asked.
+TEST_F(CommandLineTest, SelfPlaySavesIntoTheAlbumItIsGiven) {
+    const fs::path album = home / "chosen album";
+    const Exit run = eyeclinic({"--autoplay", "--patient", "2", "--album", album.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(album / "0.png"));
+    EXPECT_FALSE(fs::exists(home / "Pictures"));
+    EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "self-play" / "album"));
 }

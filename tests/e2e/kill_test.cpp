@@ -22,7 +22,7 @@
 #include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
-#include "game/bridge/DesktopBridge.h"
+#include "game/bridge/DesktopAlbum.h"
 #include "game/bridge/TRBridge.h"
 
 using namespace engine;
@@ -62,13 +62,13 @@ void writeSourcePicture(const fs::path& file) {
 [[noreturn]] void raiseAndSaveForever(int out, const fs::path& data, const fs::path& pictures, const fs::path& source) {
     FileUtils::instance().setWritableFolder(data);
     if (UserDefaults::instance().file() != data / UserDefaults::kFileName) _exit(3);
-    DesktopBridge bridge;
-    bridge.setPicturesFolder(pictures);
+    DesktopAlbum album;
+    album.setPicturesFolder(pictures);
     for (;;) {
         TRSharers::pictureDidSave(1);
         const Report counter{'c', UserDefaults::instance().integerForKey(kCounter)};
         if (write(out, &counter, sizeof counter) != sizeof counter) _exit(4);
-        if (bridge.copyToAlbum(source).empty()) _exit(5);
+        if (album.copyToAlbum(source).empty()) _exit(5);
         const Report picture{'p', 0};
         if (write(out, &picture, sizeof picture) != sizeof picture) _exit(4);
     }
@@ -76,9 +76,9 @@ void writeSourcePicture(const fs::path& file) {
 
 // A game started afresh that saves one picture and quits; exit code 5 when the save failed.
 [[noreturn]] void saveOnceAndExit(const fs::path& pictures, const fs::path& source) {
-    DesktopBridge bridge;
-    bridge.setPicturesFolder(pictures);
-    _exit(bridge.copyToAlbum(source).empty() ? 5 : 0);
+    DesktopAlbum album;
+    album.setPicturesFolder(pictures);
+    _exit(album.copyToAlbum(source).empty() ? 5 : 0);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ TEST(KillTest, CounterAndAlbumSurviveAKillAtAnyMoment) {
     fs::create_directories(pictures);
     writeSourcePicture(source);
     const std::string sourceBytes = readAll(source);
-    const fs::path album = pictures / DesktopBridge::kAlbumFolderName;
+    const fs::path album = pictures / DesktopAlbum::kAlbumFolderName;
 
     // Loading the settings must never find them damaged.
     std::vector<std::string> warnings;

@@ -426,15 +426,17 @@ TEST_F(DirectorTest, ARestoredContextDrawsTheSameSceneAgain) {
     EXPECT_EQ(image->pixel(320, 480), (Color4B{0, 200, 0, 255}));
 }
 
-// A landscape window around a 3:4 stage: beside the stage the backdrop runs on mirrored (its left
-// half next to the stage's left edge, its right half next to the right edge); nothing else of
-// the scene shows there, not even a node placed off the stage; the stage's own picture is the
-// stage alone. A fade covers the whole window; a window grown taller shows the backdrop above
-// and below the stage.
-TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
+// A landscape window around a 3:4 stage: beside the stage the backdrop's edge runs on (its left
+// half's colour to the window's left edge, its right half's to the right edge, its top band
+// sideways along the top), and nothing inside the backdrop shows twice, not the poster on it, nor
+// a node placed off the stage; the stage's own picture is the stage alone. A fade covers the whole
+// window; a window grown taller shows the backdrop's top band above the stage and its bottom band
+// below.
+TEST_F(DirectorTest, BesideALetterboxedStageTheBackdropsEdgeRunsOn) {
     restart(1280, 720);
     const Size stage = director.winSize();
-    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255},
+        white{255, 255, 255, 255}, cyan{0, 255, 255, 255};
     auto scene = Probe::make("s");
     auto backdrop = Node::create();
     backdrop->setWindowBackdrop(true);
@@ -442,6 +444,13 @@ TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
     auto right = LayerColor::create({255, 0, 0, 255}, 160, stage.height);
     right->setPosition(160, 0);
     backdrop->addChild(right);
+    auto top = LayerColor::create({255, 255, 255, 255}, stage.width, 6);
+    top->setPosition(0, stage.height - 6);
+    backdrop->addChild(top);
+    backdrop->addChild(LayerColor::create({0, 255, 255, 255}, stage.width, 6));
+    auto poster = LayerColor::create({0, 255, 0, 255}, 40, 40);
+    poster->setPosition(40, 200);
+    backdrop->addChild(poster);
     scene->addChild(backdrop);
     auto middle = LayerColor::create({0, 255, 0, 255}, 100, 100);
     middle->setPosition(110, 160);
@@ -457,17 +466,22 @@ TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
         EXPECT_TRUE(director.saveScreenshot(path, framing));
         return Image::loadPNG(path);
     };
-    // The window is 1280 / 1.6875 = 758.5 points wide, the stage from 219.3 to 539.3.
+    // The window is 1280 / 1.6875 = 758.5 points wide, the stage from 219.3 to 539.3; the poster
+    // is at 259.3..299.3 (pixels 519..599), rows 426.7 - 240..200 from the top (373..453).
     auto window = shot(Director::Framing::Window);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, 1517);
     EXPECT_EQ(window->height, 853);
-    const int row = 400;
+    const int row = 420;
+    EXPECT_EQ(window->pixel(560, row), green) << "the poster on the stage";
     EXPECT_EQ(window->pixel(430, row), blue) << "next to the stage's left edge";
-    EXPECT_EQ(window->pixel(10, row), red) << "at the window's left edge";
+    EXPECT_EQ(window->pixel(358, row), blue) << "where a mirrored poster would be";
+    EXPECT_EQ(window->pixel(10, row), blue) << "at the window's left edge";
     EXPECT_EQ(window->pixel(1090, row), red) << "next to the stage's right edge";
-    EXPECT_EQ(window->pixel(1507, row), blue) << "at the window's right edge";
+    EXPECT_EQ(window->pixel(1507, row), red) << "at the window's right edge";
     EXPECT_EQ(window->pixel(1150, 403), red) << "where the node beside the stage would be";
+    EXPECT_EQ(window->pixel(10, 4), white) << "the top band, run on to the left";
+    EXPECT_EQ(window->pixel(1507, 848), cyan) << "the bottom band, run on to the right";
     EXPECT_EQ(window->pixel(758, 426), green) << "the stage's centre";
     EXPECT_EQ(window->pixel(445, row), blue) << "the stage's own left edge";
 
@@ -478,12 +492,12 @@ TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
         return c;
     };
     frames(1);
-    EXPECT_EQ(framePixel(5, 360), red);
-    EXPECT_EQ(framePixel(365, 360), blue);
+    EXPECT_EQ(framePixel(5, 360), blue);
+    EXPECT_EQ(framePixel(200, 360), blue);
     EXPECT_EQ(framePixel(375, 360), blue);
     EXPECT_EQ(framePixel(640, 360), green);
     EXPECT_EQ(framePixel(915, 360), red);
-    EXPECT_EQ(framePixel(1275, 360), blue);
+    EXPECT_EQ(framePixel(1275, 360), red);
 
     auto stageOnly = shot(Director::Framing::Stage);
     ASSERT_TRUE(stageOnly);
@@ -504,7 +518,7 @@ TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
     frames(1);
 
     // Grown taller than the stage after the start: the stage keeps its shape, full width, with
-    // the backdrop mirrored above and below it.
+    // the backdrop's top band running on above it and its bottom band below.
     SDL_SetWindowSize(director.window()->sdl(), 1280, 2000);
     frames(1);
     EXPECT_EQ(director.viewport(), (Rect{{0, 146}, {1280, 1707}}));
@@ -512,8 +526,9 @@ TEST_F(DirectorTest, BesideALetterboxedStageTheWindowShowsTheBackdropMirrored) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, 640);
     EXPECT_EQ(window->height, 1000);
-    EXPECT_EQ(window->pixel(10, 10), blue) << "above the stage";
-    EXPECT_EQ(window->pixel(630, 990), red) << "below the stage";
+    EXPECT_EQ(window->pixel(10, 10), white) << "above the stage";
+    EXPECT_EQ(window->pixel(120, 60), white) << "above the stage, over the poster";
+    EXPECT_EQ(window->pixel(630, 990), cyan) << "below the stage";
     EXPECT_EQ(window->pixel(320, 500), green);
 }
 

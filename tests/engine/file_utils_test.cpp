@@ -1,6 +1,9 @@
 // Resource root location, name lookup (density, refusal of ".."), whole-file reads, the writable
 // folder and atomic replacement.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +13,7 @@
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
+#include "tests/support/privileges.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -216,6 +220,54 @@ TEST_F(FileUtilsTest, WritableFolderFollowsXdgThenHome) {
         EXPECT_TRUE(fs::is_directory(folder));
     }
     EXPECT_TRUE(lines.empty());
+}
+
+// HOME when absolute, else the passwd entry; never a relative folder.
+TEST(HomeFolder, HomeComesFromTheVariableElseThePasswdEntry) {
+    const passwd* me = getpwuid(getuid());
+    ASSERT_TRUE(me && me->pw_dir);
+    const fs::path mine = me->pw_dir;
+    const struct {
+        const char* what;
+        const char* home;
+        uid_t uid;
+        fs::path expected;
+    } cases[] = {
+        {"HOME", "/somewhere/home", getuid(), "/somewhere/home"},
+        {"HOME unset", nullptr, getuid(), mine},
+        {"HOME empty", "", getuid(), mine},
+        {"HOME relative", "relative/home", getuid(), mine},
+        {"no passwd entry either", nullptr, test_support::uidWithoutPasswdEntry(), {}},
+        {"no passwd entry, HOME relative", "Pictures", test_support::uidWithoutPasswdEntry(), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(homeFolderFor(c.home, c.uid), c.expected) << c.what;
+}
+
+// Without HOME and without a passwd entry the data went to a shared /tmp/.local/share/eyeclinic.
+// Now it goes to a folder of this process's own (0700, owned by the user), the same for every
+// asker, said once. Run in a child that has become a user without a passwd entry.
+TEST_F(FileUtilsTest, WithoutAnyHomeTheDataGoesToAPrivateFolderSaidOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming a user without a passwd entry needs root";
+    for (const bool runtimeDir : {true, false}) {
+        SCOPED_TRACE(runtimeDir ? "under XDG_RUNTIME_DIR" : "under the temporary folder");
+        const fs::path parent = dir / (runtimeDir ? "run" : "tmp");
+        const std::string fault = test_support::asUserWithoutPasswdEntry(parent, [&]() -> std::string {
+            if (runtimeDir) setenv("XDG_RUNTIME_DIR", parent.c_str(), 1);
+            std::vector<std::string> log;
+            setLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
+            const fs::path first = FileUtils().writableFolder();
+            const fs::path second = FileUtils().writableFolder();
+            struct stat st{};
+            if (first.parent_path() != parent) return "not under " + parent.string() + ": " + first.string();
+            if (second != first) return "a second asker got " + second.string() + ", not " + first.string();
+            if (stat(first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no folder " + first.string();
+            if ((st.st_mode & 0777) != 0700 || st.st_uid != getuid()) return "not private: " + first.string();
+            if (log.size() != 1 || log[0].find(first.string()) == std::string::npos)
+                return "not said once: " + std::to_string(log.size()) + " lines";
+            return "";
+        });
+        EXPECT_EQ(fault, "");
+    }
 }
 
 TEST_F(FileUtilsTest, WritableFolderOverrideIsCreatedOnDemand) {

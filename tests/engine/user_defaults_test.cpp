@@ -23,11 +23,14 @@
 #include "engine/app/file_utils.h"
 #include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
+#include "tests/support/privileges.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::WithoutDacOverride;
 
 void writeFile(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -38,25 +41,6 @@ std::string readAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Root writes into any folder whatever its mode. With CAP_DAC_OVERRIDE out of the effective set
-// (and put back afterwards) a 0555 folder is read-only for this process too.
-class WithoutDacOverride {
-public:
-    WithoutDacOverride() {
-        if (geteuid() != 0 || syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutDacOverride() {
-        if (dropped_) syscall(SYS_capset, &header_, saved_);
-    }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 bool canCreateFileIn(const fs::path& folder) {
     const fs::path probe = folder / "probe";

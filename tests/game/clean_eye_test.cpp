@@ -1,6 +1,7 @@
 // The eye rinse, played through real touches on the virtual clock: docking, pressing and
 // releasing, the hint, the tears and their wiping, the end, and tools outliving the scene.
 #include "engine/action/actions.h"
+#include "engine/render/image.h"
 #include "game/exams/CleanEyeScene.h"
 #include "game/screens/SummaryNotePopUp.h"
 #include "game/support/JWPopLayer.h"
@@ -99,7 +100,7 @@ TEST_F(CleanEyeTest, BuildsTheTableBottlesAndHiddenGauge) {
     EXPECT_EQ(game->topLayer()->zOrder(), 3);
     EXPECT_EQ(game->face()->faceRoot()->parent(), game->faceLayer());
     EXPECT_EQ(game->progressFrame()->position(), (Vec2{480, 240}));
-    EXPECT_EQ(game->progressFrame()->zOrder(), 1);
+    EXPECT_GT(game->progressFrame()->zOrder(), bottle(false)->zOrder()) << "drawn over a docked bottle";
     EXPECT_EQ(game->progressBar()->parent(), game->progressFrame());
     EXPECT_EQ(game->progressBar()->zOrder(), -1);
     EXPECT_EQ(game->progressBar()->contentSize().height, 0);
@@ -254,13 +255,96 @@ TEST_F(CleanEyeTest, HintAppearsOnlyWhenNotPressedFirst) {
     release({20, 460});
     rinse(true);
 
-    // A press before the hint's delay runs out keeps it away for this bottle.
+    // A press before the hint's delay runs out keeps it away while the bottle is held; let go
+    // before the rinse is done, it comes back a second later to show the hold, unless the
+    // bottle is pressed again first.
     dock(false, false);
     const Vec2 right = centreOf(bottle(false));
     press(right);
-    release(right);
     seconds(2);
     EXPECT_FALSE(game->rightSignal());
+    release(right);
+    seconds(0.5f);
+    press(right);
+    release(right);
+    seconds(0.9f);
+    EXPECT_FALSE(game->rightSignal());
+    seconds(0.2f);
+    ASSERT_TRUE(game->rightSignal());
+    EXPECT_EQ(game->rightSignal()->parent(), bottle(false));
+    press(right);
+    EXPECT_FALSE(game->rightSignal());
+    release(right);
+}
+
+// The hint is a hand that presses the docked bottle and stays pressed, with a ring glowing under
+// its fingertip, then lifts and comes again; held, the bottle shows its gauge filling beside it,
+// in front of the bottle at the right eye, inside the window at every shape.
+TEST_F(CleanEyeTest, TheHintShowsAPressThatStaysAndTheGaugeIsInSightWhileHeld) {
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape shape : {Shape{640, 960}, Shape{768, 1024}, Shape{720, 1280}, Shape{1280, 720}}) {
+        const std::string name = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+        SCOPED_TRACE(name);
+        director().shutdown();
+        startDirector(shape.width, shape.height);
+        start(3);
+        dock(false, false);
+        seconds(0.7f);
+        Sprite* hint = game->rightSignal();
+        ASSERT_TRUE(hint);
+        EXPECT_TRUE(shows(hint, "anzhu.png"));
+        ASSERT_EQ(hint->children().size(), 1u);
+        const Node* ring = hint->children().front().get();
+        EXPECT_TRUE(shows(ring, "signal.png"));
+        // Over two cycles: the longest stretch the hand is in full view without moving, where it
+        // rests its fingertip on the bottle's body, and the ring is lit meanwhile.
+        const Size b = bottle(false)->contentSize();
+        float stayed = 0, longest = 0, ringLitWhileStaying = 1;
+        Vec2 last = hint->position();
+        for (int f = 0; f < 6 * 60; ++f) {
+            frames(1);
+            const bool still = hint->opacity() == 255 && hint->position() == last;
+            stayed = still ? stayed + 1.f / 60 : 0;
+            longest = std::max(longest, stayed);
+            if (still && stayed > 0.3f) {
+                const Vec2 tip = hint->convertToWorldSpace(
+                    {hint->anchorPoint().x * hint->contentSize().width, hint->anchorPoint().y * hint->contentSize().height});
+                const Vec2 onBottle = bottle(false)->convertToNodeSpace(tip);
+                EXPECT_TRUE(Rect(0.4f * b.width, 0.05f * b.height, 0.45f * b.width, 0.4f * b.height).contains(onBottle))
+                    << "the fingertip at " << onBottle.x << "," << onBottle.y << " of the bottle";
+                ringLitWhileStaying = std::min(ringLitWhileStaying, ring->opacity() / 255.f);
+            }
+            last = hint->position();
+        }
+        EXPECT_GE(longest, 1.5f) << "the hand stays pressed";
+        EXPECT_GT(ringLitWhileStaying, 0.5f);
+
+        // Held for 2 s: the gauge, in the window, filling, and no part of the bottle over it.
+        const Vec2 at = centreOf(bottle(false));
+        press(at);
+        seconds(2);
+        EXPECT_NEAR(game->progressBar()->getProgressPercent(), 0.4f, 0.03f);
+        const Size window = director().winSize();
+        Sprite* frame = game->progressFrame();
+        const Vec2 low = frame->convertToWorldSpace({0, 0});
+        const Vec2 high = frame->convertToWorldSpace({frame->contentSize().width, frame->contentSize().height});
+        EXPECT_GE(low.x, 0);
+        EXPECT_GE(low.y, 0);
+        EXPECT_LE(high.x, window.width);
+        EXPECT_LE(high.y, window.height);
+        // Read back: a fifth of the way up its window the gauge shows its fill, not the bottle.
+        const std::string shot = (writable / "held.png").string();
+        ASSERT_TRUE(director().saveScreenshot(shot));
+        const auto image = Image::loadPNG(shot);
+        ASSERT_TRUE(image);
+        const float x = (low.x + high.x) / 2, y = low.y + 0.2f * (high.y - low.y);
+        const Color4B c = image->pixel(int(x * 2), image->height - 1 - int(y * 2));
+        EXPECT_GT(c.g, 180) << "fill at " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_LT(c.b, 120) << "fill at " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        release(at);
+    }
 }
 
 TEST_F(CleanEyeTest, WipingTakesSixtyThreeMovesPerTearAndEndsTheExamination) {

@@ -18,7 +18,9 @@
 #include "game/bridge/TRBridge.h"
 #include "game/app/ScreenTable.h"
 #include "game/screens/DisplayScene.h"
+#include "game/bridge/GrownUpMessages.h"
 #include "game/support/JWUtilities.h"
+#include "game/support/MessagePopUp.h"
 #include "game_fixture.h"
 #include "gate_support.h"
 
@@ -171,7 +173,8 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
         int answer;  // the platform's reply to this save; -1: none
         const char* file;
     };
-    const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "1.png"}};
+    // A picture the album refused is kept under its name: the next save takes the next one.
+    const Step steps[] = {{1, "0.png"}, {0, "1.png"}, {-1, "2.png"}};
     for (const Step& s : steps) {
         press("photo.png");
         saved();
@@ -182,8 +185,42 @@ TEST_F(DisplayTest, AlbumPicturesAreNumberedByTheCounter) {
     EXPECT_EQ(UserDefaults::instance().integerForKey("CAKE_PICTURE"), 1);
 }
 
+// Saving showed nothing; a failed save was only a log line. Now the tap flashes the screen and
+// sends the picture flying into the photo button (both gone after), and the album's refusal
+// comes up as a grown-up's message on the result screen.
+TEST_F(DisplayTest, SavingShowsItHappenedAndAFailureSaysSo) {
+    MessagePopUp::showPlatformMessages();
+    DisplayScene* d = showResult();
+    ASSERT_TRUE(d);
+    Node* stage = d->parent();
+    press("photo.png");
+    const Node* flash = stage->childByTag(DisplayScene::kFlashTag);
+    const Node* flying = stage->childByTag(DisplayScene::kFlyingPictureTag);
+    ASSERT_TRUE(flash);
+    ASSERT_TRUE(flying);
+    const Vec2 startedAt = flying->position();
+    const float startScale = flying->scaleX();
+    seconds(DisplayScene::kFlightSeconds / 2);
+    ASSERT_TRUE(stage->childByTag(DisplayScene::kFlyingPictureTag));
+    EXPECT_LT(flying->scaleX(), startScale);
+    const Vec2 button = Autoplayer::centreOf(Autoplayer({}).find("photo.png"));
+    EXPECT_LT((flying->position() - button).length(), (startedAt - button).length()) << "on its way to the button";
+    seconds(DisplayScene::kFlightSeconds);
+    EXPECT_FALSE(stage->childByTag(DisplayScene::kFlashTag));
+    EXPECT_FALSE(stage->childByTag(DisplayScene::kFlyingPictureTag));
+
+    saved();
+    EXPECT_FALSE(MessagePopUp::current());
+    TRSharers::pictureDidSave(0);
+    frames(1);
+    ASSERT_TRUE(MessagePopUp::current());
+    EXPECT_EQ(MessagePopUp::current()->text(), GrownUpMessages::text(GrownUpMessages::kSaveFailed));
+    EXPECT_EQ(MessagePopUp::current()->parent(), stage);
+}
+
 // A hand-edited settings file: a counter outside 0..10^9 restarts from the first free name (one
-// log line), so it never runs past the largest int into negative names and nothing is replaced.
+// log line), so it never runs past the largest int into negative names and nothing is replaced;
+// a counter in range moves on past pictures kept in the game's folder.
 TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
     DisplayScene* d = showResult();
     ASSERT_TRUE(d);
@@ -194,8 +231,8 @@ TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
         std::optional<int> stored;
         int named;
     } cases[] = {
-        {"absent", std::nullopt, 0},
-        {"0", 0, 0},
+        {"absent", std::nullopt, kFirstFree},
+        {"0", 0, kFirstFree},
         {"7", 7, 7},
         {"the largest kept", TRSharers::kMaxPictureNumber, TRSharers::kMaxPictureNumber},
         {"past the largest kept", TRSharers::kMaxPictureNumber + 1, kFirstFree},
@@ -214,14 +251,16 @@ TEST_F(DisplayTest, AnAlbumCounterOutOfRangeGoesOnFromTheFirstFreeName) {
         TRSharers::pictureDidSave(1);
         setLogSink(previous);
         EXPECT_EQ(defaults.integerForKey("CAKE_PICTURE"), c.named + 1);
-        EXPECT_EQ(log.size(), c.named == kFirstFree ? 1u : 0u);
+        const bool outOfRange = c.stored && (*c.stored < 0 || *c.stored > TRSharers::kMaxPictureNumber);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("picture counter") != std::string::npos; }),
+                  outOfRange ? 1 : 0);
     }
 }
 
 TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLoseIt) {
     ASSERT_TRUE(showResult());
-    const auto albumCalls = [&] {
-        return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / "0.png").string());
+    const auto albumCalls = [&](const char* name = "0.png") {
+        return std::count(bridge->calls.begin(), bridge->calls.end(), "saveToAlbumWithFile " + (writable / name).string());
     };
     press("photo.png");
     // The tap's frame only draws the picture, the next reads it back; the file is written off the
@@ -239,11 +278,13 @@ TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLos
     frames(10);
     EXPECT_EQ(albumCalls(), 1) << "told once";
 
-    // Quitting right after a tap still writes the picture and hands it to the album.
+    // Quitting right after a tap still writes the picture and hands it to the album, under a
+    // name of its own: the first is still waiting for the album's answer.
     press("photo.png");
     director().shutdown();
-    EXPECT_EQ(albumCalls(), 2);
+    EXPECT_EQ(albumCalls("1.png"), 1);
     EXPECT_TRUE(Image::loadPNG((writable / "0.png").string()));
+    EXPECT_TRUE(Image::loadPNG((writable / "1.png").string()));
 }
 
 TEST_F(DisplayTest, MailingReplacesScreenPngEachTime) {
@@ -407,7 +448,7 @@ TEST_F(DisplayTest, TheScriptedPlayerDrawsSavesMailsThroughTheGateAndPlaysAgain)
     EXPECT_TRUE(player.play());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("reached DisplayScene\nreached DrawScene\nreached DrawPensMenu\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("reached DrawStampsMenu\nreached DisplayScene\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("reached DrawStampsMenu\nundo\nredo\nreached DisplayScene\n"), std::string::npos) << out;
     EXPECT_TRUE(dynamic_cast<RenderTexture*>(d->coverNode())) << "the drawing came back onto the picture";
     saved();
     const auto called = [&](const std::string& call) {

@@ -1,9 +1,13 @@
 // The drawing canvas: the earlier drawing copied in, the overlay merged when the finger lifts,
 // the stroke belonging to the finger that began it, a touch cancelled mid-stroke, and a move
-// whose start the canvas never saw. Judged on the pixels read back.
+// whose start the canvas never saw, a finger resting during a stroke, the app leaving mid-stroke,
+// and undo and redo. Judged on the pixels read back.
 #include <SDL.h>
+#include <vector>
 
 #include "draw_fixture.h"
+#include "engine/render/texture.h"
+#include "game/draw/DrawHistory.h"
 
 using namespace engine;
 using namespace LiradoDraw;
@@ -140,4 +144,184 @@ TEST_F(DrawCanvasTest, AMoveWithoutAStartPaintsFromWhereTheTouchWas) {
     EXPECT_TRUE(near(at(img, {70, 100}), {0, 0, 0, 255}));
     EXPECT_TRUE(near(at(img, {90, 120}), {0, 0, 0, 255}));
     EXPECT_TRUE(near(at(img, {45, 100}), kClear, 0));
+}
+
+// A palm rests on the board while a finger draws: when the finger lifts, the palm paints
+// nothing, however it moves, until it too has lifted.
+TEST_F(DrawCanvasTest, AFingerThatCameDownDuringAStrokeNeverPaints) {
+    usePencil({0, 0, 0});
+    press({60, 100});
+    drag({100, 100});
+    press({250, 300}, 1);
+    lift({100, 100});
+    drag({250, 340}, 1);
+    drag({200, 340}, 1);
+    EXPECT_FALSE(canvas->isStroking());
+    lift({200, 340}, 1);
+    const Image img = picture();
+    EXPECT_TRUE(near(at(img, {80, 100}), {0, 0, 0, 255})) << "the finger's line";
+    for (Vec2 p : {Vec2{250, 300}, Vec2{250, 320}, Vec2{225, 340}, Vec2{175, 200}}) {
+        EXPECT_TRUE(near(at(img, p), kClear, 0)) << "at " << p.x << ", " << p.y << ": the resting finger";
+    }
+    // Lifted and put down again, that finger draws as any other.
+    stroke({{250, 300}, {250, 340}}, 1);
+    EXPECT_TRUE(near(at(picture(), {250, 320}), {0, 0, 0, 255}));
+}
+
+// The app goes to the background (the window minimised, or the phone's home key) mid-stroke:
+// the stroke ends there, and when the app comes back that finger's moves paint nothing.
+TEST_F(DrawCanvasTest, GoingToTheBackgroundEndsTheStrokeAsALift) {
+    useHighlighter(kMain);
+    press({100, 200});
+    drag({150, 200});
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    frames(1);
+    EXPECT_FALSE(canvas->isStroking());
+    EXPECT_TRUE(isEmpty(canvas->getAuxRenderTexture()->readPixels())) << "the core went into the picture";
+    EXPECT_EQ(canvas->history().undoCount(), 1u) << "the stroke is a step";
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    frames(1);
+    drag({250, 300});
+    lift({250, 300});
+    const Image img = picture();
+    EXPECT_TRUE(near(at(img, {125, 200.25f}), {255, 255, 255, 255})) << "the stroke up to where it was";
+    EXPECT_TRUE(near(at(img, {200, 250}), kClear, 0)) << "no line on to where the finger went after";
+    EXPECT_TRUE(near(at(img, {250, 300}), kClear, 0));
+}
+
+// Undo and redo on the canvas, judged on the pixels: every kind of step, as far back as the
+// picture the canvas started with, and a new stroke after undo dropping what could be redone.
+class DrawUndoTest : public DrawCanvasTest {
+protected:
+    static constexpr Color3B kRed{196, 0, 0};
+    static constexpr Color4B kStartBlue{0, 0, 255, 255};
+
+    // A blue square in the middle as the earlier drawing.
+    void startWithBlueSquare() {
+        RefPtr<Sprite> square = Sprite::createWithTexture(Texture::createFromImage(Image::blank(80, 80, kStartBlue), 2));
+        canvas->setStartNode(square.get());
+    }
+    Vec2 middle() const { return {kWidth / 2, kHeight / 2}; }
+};
+
+TEST_F(DrawUndoTest, EachStrokeStampAndEraserStrokeIsOneStepBackToTheStartingPicture) {
+    startWithBlueSquare();
+    EXPECT_FALSE(canvas->canUndo());
+    EXPECT_FALSE(canvas->undo()) << "nothing before the starting picture";
+    const Image start = picture();
+
+    usePencil(kRed);
+    stroke({{40, 60}, {80, 60}, {120, 60}});
+    auto stamp = Stamp::create();
+    stamp->setFileName("DrawResources/brush/pen_brush_1.png");
+    canvas->setBrush(stamp.get());
+    stroke({{250, 350}, {260, 360}});
+    auto eraser = Eraser::create();
+    eraser->setScale(3);
+    canvas->setBrush(eraser.get());
+    stroke({{middle().x - 10, middle().y}, {middle().x + 10, middle().y}});
+    EXPECT_EQ(canvas->history().undoCount(), 3u);
+    const Image drawn = picture();
+    EXPECT_TRUE(near(at(drawn, {80, 60}), opaque(kRed)));
+    EXPECT_EQ(at(drawn, {250, 350}).a, 255) << "the stamp";
+    EXPECT_TRUE(near(at(drawn, middle()), kClear, 0)) << "erased";
+
+    struct Check {
+        const char* after;
+        Vec2 at;
+        Color4B want;
+    };
+    const Check undone[] = {
+        {"undoing the eraser", middle(), kStartBlue},
+        {"undoing the stamp", {250, 350}, kClear},
+        {"undoing the pencil", {80, 60}, kClear},
+    };
+    for (const Check& c : undone) {
+        SCOPED_TRACE(c.after);
+        ASSERT_TRUE(canvas->undo());
+        EXPECT_TRUE(near(at(picture(), c.at), c.want, 0));
+    }
+    EXPECT_FALSE(canvas->undo()) << "back at the starting picture";
+    EXPECT_EQ(picture().pixels, start.pixels);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(canvas->redo());
+    EXPECT_FALSE(canvas->redo());
+    EXPECT_EQ(picture().pixels, drawn.pixels) << "redone to the last pixel";
+}
+
+TEST_F(DrawUndoTest, ThirtyStepsGoBackAndANewStrokeAfterUndoDropsTheRedo) {
+    constexpr int kSteps = 35;
+    usePencil(kRed);
+    std::vector<Image> after;
+    const Image blank = picture();
+    for (int i = 0; i < kSteps; ++i) {
+        const float y = 10 + float(i) * 11;
+        stroke({{20, y}, {300, y}});
+        after.push_back(picture());
+    }
+    ASSERT_EQ(canvas->history().undoCount(), size_t(kSteps));
+    for (int i = kSteps - 1; i > 0; --i) {
+        ASSERT_TRUE(canvas->undo());
+        ASSERT_EQ(picture().pixels, after[size_t(i - 1)].pixels) << "after undoing step " << i;
+    }
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_EQ(picture().pixels, blank.pixels);
+    ASSERT_TRUE(canvas->redo());
+    ASSERT_TRUE(canvas->redo());
+    EXPECT_EQ(picture().pixels, after[1].pixels);
+
+    // A new stroke: what was undone cannot come back.
+    usePencil({0, 0, 0});
+    stroke({{160, 20}, {160, 400}});
+    EXPECT_FALSE(canvas->canRedo());
+    EXPECT_FALSE(canvas->redo());
+    EXPECT_TRUE(near(at(picture(), {160, 200}), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(picture(), {100, 10 + 11 * 5}), kClear, 0)) << "step 5 stays undone";
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_EQ(picture().pixels, after[1].pixels);
+}
+
+// Undo with the finger still down takes back the stroke being drawn; that finger paints no more.
+TEST_F(DrawUndoTest, UndoMidStrokeTakesBackTheStrokeInProgress) {
+    useHighlighter(kMain);
+    press({60, 100});
+    drag({200, 100});
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_FALSE(canvas->isStroking());
+    drag({260, 200});
+    lift({260, 200});
+    EXPECT_TRUE(isEmpty(picture())) << "neither the stroke nor the finger's later moves";
+    EXPECT_TRUE(canvas->redo());
+    EXPECT_TRUE(near(at(picture(), {130, 100.25f}), {255, 255, 255, 255}));
+}
+
+// Steps that cannot be packed small (noise over the whole picture) push the oldest out: the
+// history never holds more than its budget, and the steps it keeps still undo exactly.
+TEST_F(DrawUndoTest, TheHistoryKeepsWithinItsBudgetDroppingTheOldestSteps) {
+    RefPtr<RenderTexture> rt = RenderTexture::create(kWidth, kHeight);
+    ASSERT_TRUE(rt);
+    DrawHistory history;
+    history.resetBlank(*rt);
+    const PixelRect all = rt->pixelBounds();
+    std::vector<uint8_t> noise(all.bytes());
+    std::vector<std::vector<uint8_t>> states;
+    uint32_t seed = 12345;
+    for (int step = 0; step < 24; ++step) {
+        for (uint8_t& b : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        rt->writePixels(all, noise.data());
+        history.addStep(*rt, all);
+        states.push_back(noise);
+        ASSERT_LE(history.bytes(), DrawHistory::kBudgetBytes) << "after step " << step;
+    }
+    const size_t kept = history.undoCount();
+    EXPECT_LT(kept, 24u) << "the oldest went";
+    EXPECT_GE(kept, 5u);
+    std::vector<uint8_t> now;
+    for (size_t i = 1; i < kept; ++i) {
+        ASSERT_TRUE(history.undo(*rt));
+        rt->readPixels(all, now);
+        ASSERT_EQ(now, states[states.size() - 1 - i]) << "undo " << i;
+    }
 }

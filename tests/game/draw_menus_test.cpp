@@ -5,6 +5,7 @@
 // the titles in the device's language. Then on the board itself: the pen and stamp buttons
 // following the menus at once, the brush made when a menu closes, and the scripted player
 // finishing a menu someone else opened.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -338,7 +339,9 @@ TEST_F(DrawMenusTest, AColourTapTellsThenClosesAndTheBrushTakesTheCopy) {
     EXPECT_EQ(menu->getPenTypeSegmentedControl()->getNormalPenColorSprN()->color(), tables().getUsedColors()[16]);
 }
 
-TEST_F(DrawMenusTest, TheColourPensOneCellIsTheCurrentOneSoOnlyCloseAndBackCloseTheMenu) {
+// The colour pen's one cell has no chosen look: a tap on it chooses it and closes the menu, as a
+// tap on another colour does.
+TEST_F(DrawMenusTest, TheColourPensOneCellChoosesAndClosesTheMenu) {
     DrawPensMenu* menu = openPens({});
     // Choosing the colour pen already reaches the board.
     tap(centreOf(menu->getPenTypeSegmentedControl()->getRandomColorPenButton()));
@@ -351,8 +354,99 @@ TEST_F(DrawMenusTest, TheColourPensOneCellIsTheCurrentOneSoOnlyCloseAndBackClose
     EXPECT_EQ(list->getLayout(), std::vector<int>{1});
     EXPECT_EQ(cell(list, 0)->position(), Vec2(125, 105));
     tap(centreOf(cell(list, 0)));
-    EXPECT_EQ(board->events.size(), 1u);
-    EXPECT_FALSE(menuGone());
+    EXPECT_EQ(board->events, (std::vector<std::string>{"changed", "changed", "closed"}));
+    EXPECT_EQ(board->brush.penType, kColorPen);
+    seconds(kSettleSeconds);
+    EXPECT_TRUE(menuGone());
+
+    // Opened again on the colour pen, its cell works straight away.
+    board->events.clear();
+    menu = openPens({.penType = kColorPen});
+    tap(centreOf(cell(menu->getDrawPensListLayer(), 0)));
+    EXPECT_EQ(board->events, (std::vector<std::string>{"changed", "closed"}));
+}
+
+// A quick second tap while the menu slides away lands on whatever cell has slid under the
+// finger by then: nothing in a hiding menu takes a touch, so the first choice stands.
+TEST_F(DrawMenusTest, ASecondTapWhileTheMenuSlidesAwayChoosesNothing) {
+    for (const int gapMs : {66, 116, 166}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms between the taps");
+        const auto tapTwice = [&](Vec2 at) {
+            tap(at);
+            // A tap takes two frames; the rest of the gap passes before the second.
+            frames(std::max(0, int(std::lround(gapMs * 60 / 1000.0)) - 2));
+            tap(at);
+            seconds(kSettleSeconds);
+        };
+        board->events.clear();
+        DrawPensMenu* pens = openPens({});
+        tapTwice(centreOf(cell(pens->getDrawPensListLayer(), 5)));
+        EXPECT_EQ(board->events, (std::vector<std::string>{"changed", "closed"}));
+        EXPECT_EQ(board->brush.normalPenColorIndex, 5);
+        EXPECT_TRUE(menuGone());
+
+        board->events.clear();
+        DrawStampsMenu* stamps = openStamps(0);
+        tapTwice(centreOf(cell(stamps->getDrawStampsListLayer(), 1)));
+        EXPECT_EQ(board->events, (std::vector<std::string>{"changed", "closed"}));
+        EXPECT_EQ(board->stampBrush, 1);
+        EXPECT_TRUE(menuGone());
+    }
+}
+
+// The close button's and the slider knob's pictures keep their sizes, but a finger hits them
+// anywhere in a 44-point square round their centres.
+TEST_F(DrawMenusTest, TheCloseButtonAndTheSliderKnobAreBigEnoughToHit) {
+    DrawPensMenu* menu = openPens({});
+    ControlButton* close = menu->closeButton();
+    EXPECT_GE(close->contentSize().width, kMinTouchSide);
+    EXPECT_GE(close->contentSize().height, kMinTouchSide);
+    const Node* closePicture = Autoplayer({}).findFrame("draw_gbbtn.png");
+    ASSERT_TRUE(closePicture);
+    EXPECT_EQ(closePicture->contentSize(), frameSize("draw_gbbtn.png")) << "the picture as drawn";
+    EXPECT_EQ(centreOf(closePicture), centreOf(close));
+    Sprite* knob = menu->getPenWidthSlider()->thumbSprite();
+    EXPECT_GE(knob->contentSize().width, kMinTouchSide);
+    EXPECT_GE(knob->contentSize().height, kMinTouchSide);
+
+    // 20 points above the knob's centre, dragged to the track's right end.
+    const Vec2 above = centreOf(knob) + Vec2{0, 20};
+    inject::fingerDown(0, above);
+    frames(1);
+    inject::fingerMove(0, {trackEnd(menu, 1).x + 10, above.y});
+    frames(1);
+    inject::fingerUp(0, {trackEnd(menu, 1).x + 10, above.y});
+    frames(1);
+    EXPECT_FLOAT_EQ(menu->getPenWidthSlider()->value(), 1);
+
+    // 20 points right of and below the close button's centre.
+    tap(centreOf(close) + Vec2{20, -20});
+    EXPECT_EQ(board->events, std::vector<std::string>{"closed"});
+}
+
+// The size preview shows the chosen kind's colour, and follows a kind switch.
+TEST_F(DrawMenusTest, TheSizePreviewShowsTheChosenColour) {
+    const Data d = unusual();
+    const auto& used = tables().getUsedColors();
+    const struct {
+        int kind;
+        Color3B want;
+    } cases[] = {
+        {kPencil, used[size_t(d.normalPenColorIndex)]},
+        {kHighlighter, used[size_t(d.lightPenColorIndex)]},
+        {kTwoColorPen, tables().getDoubleColors()[size_t(d.doubleColorPenColorIndex)].first},
+        {kChalk, used[size_t(d.chalkPenColorIndex)]},
+    };
+    DrawPensMenu* menu = openPens(d);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        tap(centreOf(menu->getPenTypeSegmentedControl()->buttonOfKind(c.kind)));
+        EXPECT_EQ(menu->getPenWidthIndicator()->color(), c.want);
+    }
+    // A colour chosen shows before the menu has gone.
+    tap(centreOf(menu->getPenTypeSegmentedControl()->buttonOfKind(kPencil)));
+    tap(centreOf(cell(menu->getDrawPensListLayer(), 16)));
+    EXPECT_EQ(menu->getPenWidthIndicator()->color(), used[16]);
 }
 
 TEST_F(DrawMenusTest, TheCloseButtonAndBackCloseWithoutAChange) {
@@ -542,6 +636,46 @@ TEST_F(DrawMenusTest, TheMenusTitlesFollowTheDevicesLanguageOnScreen) {
         frames(1);
         seconds(kSettleSeconds);
         ASSERT_TRUE(menuGone());
+    }
+}
+
+// Every title, in both languages, lies between the stars beside it.
+TEST_F(DrawMenusTest, EveryTitleFitsBetweenTheStarsInBothLanguages) {
+    const auto worldBox = [](const Node* n) {
+        const Vec2 a = n->convertToWorldSpace({0, 0});
+        const Vec2 b = n->convertToWorldSpace({n->contentSize().width, n->contentSize().height});
+        return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    };
+    const auto clear = [&](const DrawMenuLayer* menu, const std::string& what) {
+        const Rect t = worldBox(menu->getTitleSticker());
+        for (const char* star : {"ui_xx1.png", "ui_xx3.png"}) {
+            const Node* s = Autoplayer({}).findFrame(star);
+            ASSERT_TRUE(s);
+            const Rect r = worldBox(s);
+            const bool apart = t.origin.x + t.size.width <= r.origin.x || r.origin.x + r.size.width <= t.origin.x;
+            EXPECT_TRUE(apart) << what << ": the title spans x " << t.origin.x << ".." << t.origin.x + t.size.width
+                               << ", the star " << star << " " << r.origin.x << ".." << r.origin.x + r.size.width;
+        }
+    };
+    for (const char* lang : {"en_US.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const Locale locale(lang);
+        for (int kind = 0; kind < kPenKindCount; ++kind) {
+            DrawPensMenu* pens = openPens({.penType = kind});
+            clear(pens, title(pens) + " (opened)");
+            const int other = (kind + 1) % kPenKindCount;
+            tap(centreOf(pens->getPenTypeSegmentedControl()->buttonOfKind(other)));
+            tap(centreOf(pens->getPenTypeSegmentedControl()->buttonOfKind(kind)));
+            clear(pens, title(pens) + " (switched to)");
+            inject::keyPress(SDLK_ESCAPE);
+            frames(1);
+            seconds(kSettleSeconds);
+        }
+        DrawStampsMenu* stamps = openStamps(0);
+        clear(stamps, title(stamps));
+        inject::keyPress(SDLK_ESCAPE);
+        frames(1);
+        seconds(kSettleSeconds);
     }
 }
 

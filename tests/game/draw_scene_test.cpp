@@ -4,7 +4,9 @@
 // and, where the drawing is the point, on the pixels read back.
 #include <SDL.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -72,11 +74,16 @@ void pushWindowEvent(Uint8 event) {
 
 class DrawSceneTest : public GameTest, protected DrawPixels {
 protected:
+    // The window the game runs in, in pixels at density 2.
+    virtual std::pair<int, int> window() const { return {320, 480}; }
     void SetUp() override {
-        GameTest::SetUp();
+        startDirector(window().first, window().second);
         oldSink = setLogSink([this](LogLevel, std::string_view line) { logLines.emplace_back(line); });
         srand48(1);
-        // The dressing screen's leftover: the face in a scene of its own.
+        makeFace();
+    }
+    // The dressing screen's leftover: the face in a scene of its own.
+    void makeFace() {
         exam = Scene::create();
         face = Node::create();
         auto head = Sprite::create("brn_nv_face.png");
@@ -113,6 +120,7 @@ protected:
                                  "draw_fbic.png", "draw_sbic.png", "draw_xp.png"}) {
             add(icon, 24, {255, 255, 255, 255});
         }
+        for (const char* arrow : {"draw_undo.png", "draw_redo.png"}) add(arrow, 24, {255, 255, 255, 255});
         for (const StampFile& s : ZTSingleton<ResourcesLoader>::instance().getStampFiles()) add(s.fileName, 30, kStampYellow);
     }
 
@@ -588,6 +596,33 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
     }
 }
 
+// The scripted player's undo and redo on the board, each judged on the picture read back.
+TEST_F(DrawSceneTest, TheScriptedPlayerUndoesAStepAndRedoesIt) {
+    useStandInArt();
+    ASSERT_TRUE(showResult());
+    DrawScene* b = openBoard();
+    ASSERT_TRUE(b);
+    Autoplayer player({});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(undoAStep(player)) << "nothing to undo yet";
+    stroke({{100, 100}, {150, 100}, {200, 100}});
+    press(b->getDrawTopBar()->getEraserButton());
+    stroke({{150, 80}, {150, 100}, {150, 120}});
+    const Vec2 middle = onBoard({150, 100}), beside = onBoard({110, 100});
+    ASSERT_TRUE(near(at(canvasPicture(b), middle), kClear, 0));
+
+    EXPECT_TRUE(undoAStep(player));
+    Image now = canvasPicture(b);
+    EXPECT_TRUE(near(at(now, middle), opaque(kPencilRed))) << "the erasing undone";
+    EXPECT_TRUE(near(at(now, beside), opaque(kPencilRed)));
+    EXPECT_TRUE(redoAStep(player));
+    now = canvasPicture(b);
+    EXPECT_TRUE(near(at(now, middle), kClear, 0)) << "and done again";
+    EXPECT_TRUE(near(at(now, beside), opaque(kPencilRed)));
+    EXPECT_FALSE(redoAStep(player)) << "nothing more to redo";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "undo\nredo\n");
+}
+
 TEST_F(DrawSceneTest, TheScriptedPlayerDrawsWithEveryPenAStampAndTheEraserAndGoesBack) {
     registerDrawSceneMove();
     ASSERT_TRUE(showResult());
@@ -599,7 +634,7 @@ TEST_F(DrawSceneTest, TheScriptedPlayerDrawsWithEveryPenAStampAndTheEraserAndGoe
     const std::string out = testing::internal::GetCapturedStdout();
     std::string menus;
     for (int kind = 0; kind < 5; ++kind) menus += "reached DrawPensMenu\n";
-    EXPECT_EQ(out, menus + "reached DrawStampsMenu\n") << "each menu reported as it opens";
+    EXPECT_EQ(out, menus + "reached DrawStampsMenu\nundo\nredo\n") << "each menu reported as it opens, then undo and redo";
     ASSERT_FALSE(board());
     ASSERT_TRUE(result());
     // A stroke of each pen kind, one above the other from a tenth of the way up the drawing area,
@@ -620,3 +655,196 @@ TEST_F(DrawSceneTest, TheScriptedPlayerDrawsWithEveryPenAStampAndTheEraserAndGoe
     }
     EXPECT_EQ(at(back, onBoard({160, 0.6f * 423})).a, 255) << "the stamp";
 }
+
+// Undo and redo by touch, mouse and keys: a button with nothing to do looks dimmed and does
+// nothing; the keys wait while a menu is open; leaving keeps the picture as it is then.
+TEST_F(DrawSceneTest, UndoAndRedoWorkByTouchMouseAndKeys) {
+    useStandInArt();
+    ASSERT_TRUE(showResult());
+    DrawScene* b = openBoard();
+    ASSERT_TRUE(b);
+    DrawTopBar* bar = b->getDrawTopBar();
+    ControlButton* undo = bar->getUndoButton();
+    ControlButton* redo = bar->getRedoButton();
+    ASSERT_TRUE(undo && redo);
+    for (ControlButton* button : {undo, redo}) {
+        EXPECT_GE(button->contentSize().width, 44);
+        EXPECT_GE(button->contentSize().height, 44);
+        EXPECT_GE(button->position().x, bar->getEraserButton()->position().x + 48) << "right of the tools";
+        EXPECT_LE(button->position().x + button->contentSize().width, 320);
+    }
+    // Dimmed while there is nothing to do.
+    const auto dimmed = [](const ControlButton* button) {
+        return !button->isEnabled() && button->currentBackground() == button->backgroundForState(ControlState::Disabled) &&
+               button->currentBackground()->children().front()->opacity() < 128;
+    };
+    EXPECT_TRUE(dimmed(undo));
+    EXPECT_TRUE(dimmed(redo));
+    press(undo);
+    EXPECT_EQ(board(), b);
+
+    const Vec2 mark{150, 100};
+    const auto red = [&] { return isRed(at(canvasPicture(b), onBoard(mark))); };
+    stroke({{100, 100}, {150, 100}, {200, 100}});
+    ASSERT_TRUE(red());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->currentBackground(), undo->backgroundForState(ControlState::Normal));
+    EXPECT_TRUE(dimmed(redo));
+
+    enum class How { Touch, Mouse, CtrlZ, CtrlShiftZ, CtrlY };
+    const auto act = [&](How how, ControlButton* button) {
+        switch (how) {
+            case How::Touch: press(button); break;
+            case How::Mouse:
+                inject::mouseDown(Autoplayer::centreOf(button));
+                frames(1);
+                inject::mouseUp(Autoplayer::centreOf(button));
+                frames(1);
+                break;
+            case How::CtrlZ: inject::keyPress(SDLK_z, KMOD_LCTRL); break;
+            case How::CtrlShiftZ: inject::keyPress(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT); break;
+            case How::CtrlY: inject::keyPress(SDLK_y, KMOD_RCTRL); break;
+        }
+        frames(1);
+    };
+    const struct {
+        const char* what;
+        How how;
+        ControlButton* button;
+        bool redAfter;
+    } steps[] = {
+        {"the undo button", How::Touch, undo, false}, {"the redo button", How::Touch, redo, true},
+        {"undo by mouse", How::Mouse, undo, false},   {"Ctrl+Shift+Z", How::CtrlShiftZ, nullptr, true},
+        {"Ctrl+Z", How::CtrlZ, nullptr, false},       {"Ctrl+Y", How::CtrlY, nullptr, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        act(step.how, step.button);
+        EXPECT_EQ(red(), step.redAfter);
+        EXPECT_EQ(undo->isEnabled(), step.redAfter);
+        EXPECT_EQ(redo->isEnabled(), !step.redAfter);
+    }
+    // Z alone is no undo.
+    inject::keyPress(SDLK_z);
+    frames(1);
+    EXPECT_TRUE(red());
+
+    // With a menu open the keys do nothing on the board below it.
+    press(bar->getStampButton());
+    seconds(0.5f);
+    inject::keyPress(SDLK_z, KMOD_LCTRL);
+    frames(1);
+    EXPECT_TRUE(red());
+    pressBack();
+    seconds(0.5f);
+
+    // Undone, and left: the picture goes back as it stands.
+    act(How::CtrlZ, nullptr);
+    pressBack();
+    ASSERT_FALSE(board());
+    EXPECT_FALSE(isRed(at(handedBack(), onBoard(mark))));
+}
+
+// A board whose menus cannot be made.
+class BoardWithoutMenus : public DrawScene {
+public:
+    static RefPtr<BoardWithoutMenus> make() {
+        RefPtr<BoardWithoutMenus> b(new BoardWithoutMenus());
+        return b->initWithDelegate(nullptr) ? b : nullptr;
+    }
+
+protected:
+    RefPtr<DrawPensMenu> makePensMenu() override { return nullptr; }
+    RefPtr<DrawStampsMenu> makeStampsMenu() override { return nullptr; }
+};
+
+// The pen or stamp button without its menu still chooses its tool: the brush follows.
+TEST_F(DrawSceneTest, AButtonWhoseMenuCannotBeMadeStillChoosesItsTool) {
+    useStandInArt();
+    RefPtr<BoardWithoutMenus> b = BoardWithoutMenus::make();
+    ASSERT_TRUE(b);
+    RefPtr<Scene> s = Scene::create();
+    s->addChild(b);
+    director().replaceScene(s);
+    frames(1);
+    DrawTopBar* bar = b->getDrawTopBar();
+    press(bar->getEraserButton());
+    ASSERT_EQ(b->getDrawPenCanvas()->getBrush()->getBrushType(), Brush::kEraser);
+    const struct {
+        ControlButton* button;
+        int brush;
+    } cases[] = {{bar->getStampButton(), Brush::kStamp}, {bar->getPenButton(), Brush::kNormalPen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brush);
+        press(c.button);
+        EXPECT_FALSE(b->getCurrentPopLayer());
+        EXPECT_TRUE(c.button->isSelected());
+        EXPECT_EQ(b->getDrawPenCanvas()->getBrush()->getBrushType(), c.brush);
+    }
+    EXPECT_GE(logLinesContaining("menu could not be made"), 2u);
+}
+
+// At every window shape the tests use, the board shows the room wherever the picture does not
+// reach (no black band), and a stroke anywhere on the drawing area, its bottom edge included,
+// is on the result's screen and in the picture it saves.
+class DrawSceneShapeTest : public DrawSceneTest, public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::pair<int, int> window() const override { return GetParam(); }
+};
+
+TEST_P(DrawSceneShapeTest, TheBoardShowsTheRoomAndEveryStrokeReachesTheResult) {
+    useStandInArt();
+    ASSERT_TRUE(showResult());
+    DrawScene* b = openBoard();
+    ASSERT_TRUE(b);
+    const Size stage = director().winSize();
+    const float area = stage.height - DrawScene::topBarHeight();
+
+    // The board as drawn: nothing black or empty anywhere under the top bar.
+    const Image shown = drawn(director().runningScene(), stage);
+    for (float y : {0.5f, area * 0.25f, area * 0.5f, area - 1}) {
+        for (float x : {2.f, 160.f, 318.f}) {
+            const Color4B c = at(shown, {x, y});
+            EXPECT_TRUE(c.a == 255 && c.r + c.g + c.b > 30)
+                << "at " << x << ", " << y << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a);
+        }
+    }
+    // Beside a letterboxed stage (a landscape window) the window shows the board's edge running on.
+    const float windowAspect = float(GetParam().first) / float(GetParam().second);
+    if (windowAspect > stage.width / stage.height + 0.01f) {
+        const std::string path = (writable / "window.png").string();
+        ASSERT_TRUE(director().saveScreenshot(path, Director::Framing::Window));
+        const std::optional<Image> whole = Image::loadPNG(path);
+        ASSERT_TRUE(whole);
+        for (float y : {0.25f, 0.5f, 0.75f}) {
+            const Color4B c = whole->pixel(2, int(float(whole->height) * y));
+            EXPECT_GT(c.r + c.g + c.b, 30) << "left of the stage, " << y << " of the way down";
+        }
+    }
+    // Strokes along the drawing area's bottom and top edges.
+    const float low = 3, high = area - 3;
+    stroke({{60, low}, {160, low}, {260, low}});
+    stroke({{60, high}, {160, high}, {260, high}});
+    const Vec2 picture = b->getPictureCentre();
+    pressBack();
+    ASSERT_FALSE(board());
+    DisplayScene* r = result();
+    ASSERT_TRUE(r);
+    // The board's points lie where they were on the picture, wherever the result shows it.
+    const Image saved = drawn(director().runningScene(), stage);
+    for (float y : {low, high}) {
+        const Vec2 onResult = r->pictureLayer()->convertToWorldSpace(r->photoNode()->position() + Vec2{160, y} - picture);
+        EXPECT_GE(onResult.y, 0) << "on the screen";
+        EXPECT_LE(onResult.y, stage.height);
+        EXPECT_TRUE(isRed(at(saved, onResult))) << "the stroke at " << y << " on the result, at " << onResult.y;
+    }
+}
+
+// The window shapes of the end-to-end tests, and 1:2.
+INSTANTIATE_TEST_SUITE_P(Shapes, DrawSceneShapeTest,
+                         testing::Values(std::pair{640, 960}, std::pair{640, 853}, std::pair{768, 1024},
+                                         std::pair{720, 1280}, std::pair{640, 1280}, std::pair{1280, 720},
+                                         std::pair{1080, 2340}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });

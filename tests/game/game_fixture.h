@@ -17,7 +17,11 @@
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
 #include "game/app/GameSharedService.h"
+#include "engine/ui/menu.h"
+#include "game/bridge/GrownUpMessages.h"
+#include "game/bridge/PictureAlbum.h"
 #include "game/bridge/PlatformBridge.h"
+#include "game/support/JWKeyPadScence.h"
 
 // Whether the node is a sprite showing the picture of that name (loose or on a sheet).
 inline bool shows(const engine::Node* n, const std::string& picture) {
@@ -49,6 +53,22 @@ public:
     void loadChartBoost() override { calls.push_back("loadChartBoost"); }
 };
 
+// A screen with one button (at `at`) that counts its taps: what a pop-up over it must hold.
+struct CountingScreen : JWGameScene {
+    static engine::RefPtr<CountingScreen> make(engine::Vec2 at) {
+        engine::RefPtr<CountingScreen> s(new CountingScreen());
+        s->init();
+        auto button = engine::MenuItemImage::create("mail.png", "mail.png");
+        button->setCallback([raw = s.get()](engine::Node*) { ++raw->taps; });
+        button->setPosition(at);
+        auto menu = engine::Menu::create({button});
+        menu->setPosition(0, 0);
+        s->addChild(menu);
+        return s;
+    }
+    int taps = 0;
+};
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override { startDirector(320, 480); }
@@ -67,6 +87,10 @@ protected:
         std::filesystem::remove_all(writable);
         std::filesystem::create_directories(writable);
         engine::FileUtils::instance().setWritableFolder(writable);
+        // Saves another test left waiting for an answer are not this test's, nor are the pop-ups
+        // a started game set up for the platform's messages.
+        PictureAlbum::reset();
+        GrownUpMessages::setPresenter(nullptr, nullptr);
         auto b = std::make_unique<RecordingBridge>();
         bridge = b.get();
         PlatformBridge::setCurrent(std::move(b));

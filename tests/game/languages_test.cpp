@@ -5,6 +5,8 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/font.h"
+#include "game/bridge/GrownUpMessages.h"
 #include "game/support/JWLanguages.h"
 
 using namespace engine;
@@ -236,4 +239,44 @@ TEST_F(LanguagesTest, JapaneseTitlesHaveEveryGlyphInTheirTitleFont) {
     EXPECT_EQ(missingGlyphs(table.titleFontName()), "");
     // The Latin title font would draw empty boxes: the reason for the font of its own.
     EXPECT_NE(missingGlyphs("ChalkboardSE-Bold"), "");
+}
+
+// The messages for grown-ups were English only, some as system boxes. Every one is in both
+// files; the Japanese is ordinary written Japanese (kanji among the kana, not kana alone) with
+// the same "{name}" fields to fill in, and its title font draws every character.
+TEST_F(LanguagesTest, EveryMessageForGrownUpsIsInJapaneseWithKanji) {
+    const char* const keys[] = {
+        GrownUpMessages::kLeaveQuestion,  GrownUpMessages::kLeave,         GrownUpMessages::kStay,
+        GrownUpMessages::kLauncherAdded,  GrownUpMessages::kLauncherThere, GrownUpMessages::kLauncherNoHome,
+        GrownUpMessages::kLauncherFailed, GrownUpMessages::kMailByHand,    GrownUpMessages::kPageByHand,
+        GrownUpMessages::kSaveFailed,     GrownUpMessages::kMailDownloaded, GrownUpMessages::kHomeScreenHowTo,
+        "For grown-ups: type the answer.",
+    };
+    const auto fields = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1))
+            found.push_back(text.substr(at, text.find('}', at) - at + 1));
+        return found;
+    };
+    ASSERT_TRUE(TTF_WasInit() || TTF_Init() == 0) << TTF_GetError();
+    const JWLanguages& english = loadFor(Language::English);
+    for (const char* key : keys) EXPECT_EQ(english.texts.count(key), 1u) << key;
+    const JWLanguages& japanese = loadFor(Language::Japanese);
+    TTF_Font* font = TTF_OpenFont(FileUtils::instance().fullPath(FontLibrary::instance().fileFor(japanese.titleFontName())).c_str(), 22);
+    ASSERT_TRUE(font);
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(japanese.texts.count(key), 1u);
+        const std::string& text = japanese.texts.at(key);
+        const auto points = codePoints(text);
+        ASSERT_TRUE(points);
+        const bool kanji = std::any_of(points->begin(), points->end(), [](uint32_t cp) { return cp >= 0x4E00 && cp <= 0x9FFF; });
+        EXPECT_TRUE(kanji) << text;
+        EXPECT_EQ(fields(text), fields(key)) << text;
+        for (const uint32_t cp : *points) EXPECT_TRUE(TTF_GlyphIsProvided32(font, cp)) << text << ": U+" << std::hex << cp;
+    }
+    TTF_CloseFont(font);
+    // Filled in where the game knows the value.
+    EXPECT_EQ(GrownUpMessages::text(GrownUpMessages::kPageByHand, {{"page", "https://example.org/"}}),
+              "ページを開けませんでした。ブラウザで https://example.org/ を開いてください。");
 }

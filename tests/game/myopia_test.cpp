@@ -2,6 +2,8 @@
 // number once, the grades, the gauge, a tap while the hand leaves, and the step per patient.
 #include <algorithm>
 
+#include "engine/render/renderer.h"
+#include "engine/scene/render_texture.h"
 #include "game/exams/CheckMyopiaScene.h"
 #include "game_fixture.h"
 
@@ -110,6 +112,53 @@ TEST_F(MyopiaTest, AnAnswerWhileTheHandRisesIsTheTurnsOnlyAnswer) {
     }
     EXPECT_EQ(game->rightCount(), CheckMyopiaScene::kTurns);
     EXPECT_EQ(GameSharedService::getGameInstance()->myopiaCheckResult, 3);
+}
+
+TEST_F(MyopiaTest, EachHandHoldsUpItsNumberFarAboveTheDeskAndUnderTheEyes) {
+    // The fingertips rise this far over the desk's top; the line that counts the fingers lies
+    // this far under the hand picture's top, just over the knuckles of the folded fingers.
+    constexpr float kAboveDesk = 75;
+    constexpr float kCountLine = 39;
+    start(3);
+    Node* desk = nullptr;
+    for (const auto& child : game->playLayer()->children()) {
+        if (shows(child.get(), "table.png")) desk = child.get();
+    }
+    ASSERT_TRUE(desk);
+    const float deskHeight = desk->contentSize().height;
+    for (int turn = 0; turn < CheckMyopiaScene::kTurns; ++turn) {
+        const int n = game->currentNumber();
+        SCOPED_TRACE("hand " + std::to_string(n));
+        Node* hand = game->playLayer()->childByTag(CheckMyopiaScene::kHandTag);
+        ASSERT_TRUE(hand);
+        EXPECT_EQ(hand->position(), (Vec2{160, 0.9f * deskHeight}));
+        EXPECT_EQ(hand->zOrder(), -1) << "behind the desk";
+        const Size size = hand->contentSize();
+        const float top = hand->position().y + size.height;
+        EXPECT_GE(top, deskHeight + kAboveDesk);
+        const Vec2 topInWorld = game->playLayer()->convertToWorldSpace({160, top});
+        for (Sprite* eye : {game->face()->leftEye(), game->face()->rightEye()})
+            EXPECT_LT(topInWorld.y, eye->convertToWorldSpace({0, 0}).y) << "the eyes stay in view";
+
+        // Drawn alone, the line just over the knuckles crosses exactly n digits.
+        auto picture = RenderTexture::create(size.width, size.height);
+        ASSERT_TRUE(picture);
+        picture->beginWithClear({0, 0, 0, 0});
+        hand->visit(*Renderer::current(),
+                    Affine::translation(size.width / 2 - hand->position().x, -hand->position().y));
+        picture->end();
+        const Image image = picture->readPixels();
+        const int row = int(kCountLine * float(image.height) / size.height);
+        int digits = 0;
+        bool inside = false;
+        for (int x = 0; x < image.width; ++x) {
+            const bool opaque = image.pixel(x, row).a > 128;
+            if (opaque && !inside) ++digits;
+            inside = opaque;
+        }
+        EXPECT_EQ(digits, n);
+        answerTurn(true);
+    }
 }
 
 TEST_F(MyopiaTest, TheGaugeShowsTheTurnsAnswered) {

@@ -142,21 +142,8 @@ std::string shot(const char* name) {
     return (dir / name).string();
 }
 
-// A screen under the gate with a button that counts its taps.
-struct Screen : JWGameScene {
-    static RefPtr<Screen> make() {
-        RefPtr<Screen> s(new Screen());
-        s->init();
-        auto button = MenuItemImage::create("mail.png", "mail.png");
-        button->setCallback([raw = s.get()](Node*) { ++raw->taps; });
-        button->setPosition(160, 340);  // under the gate's answer box
-        auto menu = Menu::create({button});
-        menu->setPosition(0, 0);
-        s->addChild(menu);
-        return s;
-    }
-    int taps = 0;
-};
+// A screen under the gate with a button under its answer box that counts its taps.
+using Screen = CountingScreen;
 
 class GatePopUpTest : public GameTest {
 protected:
@@ -165,7 +152,7 @@ protected:
         ParentalGate::resetLock();
         ParentalGate::seedQuestions(11);
         scene = Scene::create();
-        screen = Screen::make();
+        screen = Screen::make({160, 340});
         scene->addChild(screen);
         director().replaceScene(scene);
         frames(1);
@@ -205,6 +192,10 @@ TEST_F(GatePopUpTest, ItHoldsTheScreenAndOpensOnlyForTheRightAnswer) {
     ASSERT_TRUE(question);
     const auto& q = ParentalGatePopUp::current()->gate().question();
     EXPECT_EQ(question->string(), std::to_string(q.first) + " + " + std::to_string(q.second) + " = ?");
+    // And whom it is for, from the language file.
+    const auto* caption = dynamic_cast<const Label*>(player.findByTag(ParentalGatePopUp::kCaptionTag));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->string(), "For grown-ups: type the answer.");
 
     // Taps on the screen's button below are the gate's.
     player.tap(Vec2{160, 340});

@@ -276,17 +276,14 @@ void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
 
 RefPtr<DrawPensMenu> DrawScene::takePensMenu() {
     RefPtr<DrawPensMenu> menu = std::move(nextPensMenu_);
-    if (!menu) {
-        menu = makePensMenu();
-        if (!menu) return nullptr;
-        nextPensSettings_ = penSettings_;
-        menu->setDataControl(penSettings_);
-    }
+    if (!menu) menu = makePensMenu();
+    if (!menu) return nullptr;
     menu->setListener(this);
     menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
     menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
     // Built ahead with the settings of then: the same unless something changed them since.
-    if (!(nextPensSettings_ == penSettings_)) menu->setDataControl(penSettings_);
+    if (nextPensSettings_ != penSettings_) menu->setDataControl(penSettings_);
+    nextPensSettings_.reset();
     return menu;
 }
 
@@ -306,8 +303,14 @@ void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Schedule
 void DrawScene::prepareMenus(float) {
     if (!nextPensMenu_) {
         nextPensMenu_ = makePensMenu();
+        // A menu that cannot be made is tried again at the tap, which says why.
+        if (!nextPensMenu_) unschedule(&DrawScene::prepareMenus);
+        return;
+    }
+    // Its cells for the chosen pen kind and its title, in a frame after its own.
+    if (!nextPensSettings_) {
+        nextPensMenu_->setDataControl(penSettings_);
         nextPensSettings_ = penSettings_;
-        if (nextPensMenu_) nextPensMenu_->setDataControl(penSettings_);
         return;
     }
     if (!nextStampsMenu_) {

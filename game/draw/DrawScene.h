@@ -5,6 +5,8 @@
 // snapshot of the drawing, hands picture and snapshot back, and pops the board.
 #pragma once
 
+#include <optional>
+
 #include "engine/scene/layer.h"
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
@@ -123,9 +125,10 @@ private:
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
     engine::Vec2 pictureCentre_;
-    // The menus built ahead, the pens menu with the settings it was given.
+    // The menus built ahead, the pens menu with the settings it was given (none yet: it shows
+    // the settings it was made with).
     engine::RefPtr<DrawPensMenu> nextPensMenu_;
-    DrawPensMenu::DataControl nextPensSettings_;
+    std::optional<DrawPensMenu::DataControl> nextPensSettings_;
     engine::RefPtr<DrawStampsMenu> nextStampsMenu_;
 };
 

@@ -139,6 +139,8 @@ struct Pass {
 struct AfterGame {
     int patient;
     double residentMb, heapMb;
+    size_t textures;
+    int nodes;
 };
 
 void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, std::vector<AfterGame>* after = nullptr) {
@@ -168,7 +170,7 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
         player = &autoplayer;
         std::printf("patient %d:\n", patient);
         if (!autoplayer.play()) std::printf("  (the player did not finish patient %d's game)\n", patient);
-        if (after) after->push_back({patient, residentMb(), heapMb()});
+        if (after) after->push_back({patient, residentMb(), heapMb(), Texture::liveCount(), Node::liveCount()});
     }
 }
 
@@ -254,8 +256,10 @@ int main(int argc, char** argv) {
     std::printf("resident / heap: %.1f / %.1f MB with the window and GL context alone, %.1f MB peak at the first frame, %.1f MB peak in all\n",
                 residentEngine, heapEngine, rssAtFirstFrame, peakMb);
     std::printf("peak resident over the CPU pass's %zu games: %.1f MB\n", cpuGames.size(), peakFirstGamesMb);
-    std::printf("after each game of the CPU pass (patient: resident / heap MB):");
-    for (const AfterGame& g : afterGames) std::printf(" %d: %.1f / %.1f", g.patient, g.residentMb, g.heapMb);
+    std::printf("after each game of the CPU pass (patient: resident / heap MB, live textures / nodes):");
+    for (const AfterGame& g : afterGames) {
+        std::printf(" %d: %.1f / %.1f, %zu / %d", g.patient, g.residentMb, g.heapMb, g.textures, g.nodes);
+    }
     std::printf("\n");
     // Growth is taken from the end of the first round of patients on, once every screen's
     // pictures and the driver's pools have been used once.

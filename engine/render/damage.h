@@ -35,7 +35,7 @@ struct PixelBox {
 // wastes least merges, so a frame redraws at most a handful of scissored passes.
 class DamageRegion {
 public:
-    static constexpr size_t kMaxBoxes = 4;
+    static constexpr size_t kMaxBoxes = 8;
 
     void add(PixelBox box) {
         if (box.empty()) return;

@@ -101,7 +101,7 @@ void Window::findCopySubBuffer() {
 #endif
 }
 
-void Window::swapBoxes(const std::vector<PixelBox>& boxes) {
+void Window::swapBoxes(std::span<const PixelBox> boxes) {
     if (!copySubBuffer_) {
         swap();
         return;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <memory>
-#include <vector>
+#include <span>
 #include <string>
 
 #include "engine/core/geometry.h"
@@ -49,7 +49,7 @@ public:
     // Shows only these boxes of the back buffer (pixels, rows from the bottom), leaving it as it
     // is, where the platform can (X11's GLX_MESA_copy_sub_buffer); elsewhere a whole swap. For a
     // back buffer that holds the whole picture and keeps it.
-    void swapBoxes(const std::vector<PixelBox>& boxes);
+    void swapBoxes(std::span<const PixelBox> boxes);
     bool makeCurrent();
     // Between the desktop's fullscreen and the window it was; false (with a log line) when the
     // desktop refuses. The stage keeps its shape either way.

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace engine {
 
@@ -32,43 +33,43 @@ struct PixelBox {
 };
 
 // A few boxes covering every changed pixel. Boxes that touch merge; past kMaxBoxes the pair that
-// wastes least merges, so a frame redraws at most a handful of scissored passes.
+// wastes least merges, so a frame redraws at most a handful of scissored passes. Held in place:
+// a frame's damage allocates nothing.
 class DamageRegion {
 public:
     static constexpr size_t kMaxBoxes = 8;
 
-    void add(PixelBox box) {
-        if (box.empty()) return;
-        // Merging may make a box that now touches another: merge until nothing touches.
-        for (bool merged = true; merged;) {
-            merged = false;
-            for (size_t i = 0; i < boxes_.size(); ++i) {
-                if (!touches(boxes_[i], box)) continue;
-                box = box.united(boxes_[i]);
-                boxes_.erase(boxes_.begin() + long(i));
-                merged = true;
-                break;
-            }
-        }
-        boxes_.push_back(box);
-        if (boxes_.size() > kMaxBoxes) mergeCheapestPair();
-    }
     static DamageRegion whole(PixelBox box) {
         DamageRegion r;
         r.add(box);
         return r;
     }
-    void clear() { boxes_.clear(); }
-    bool empty() const { return boxes_.empty(); }
-    const std::vector<PixelBox>& boxes() const { return boxes_; }
+    void add(PixelBox box) {
+        if (box.empty()) return;
+        // Merging may make a box that now touches another: merge until nothing touches.
+        for (size_t i = 0; i < count_;) {
+            if (!touches(boxes_[i], box)) {
+                ++i;
+                continue;
+            }
+            box = box.united(boxes_[i]);
+            removeAt(i);
+            i = 0;
+        }
+        boxes_[count_++] = box;
+        if (count_ > kMaxBoxes) mergeCheapestPair();
+    }
+    void clear() { count_ = 0; }
+    bool empty() const { return count_ == 0; }
+    std::span<const PixelBox> boxes() const { return {boxes_.data(), count_}; }
     int64_t area() const {
         int64_t a = 0;
-        for (const PixelBox& b : boxes_) a += b.area();
+        for (const PixelBox& b : boxes()) a += b.area();
         return a;
     }
     PixelBox bounds() const {
         PixelBox all;
-        for (const PixelBox& b : boxes_) all = all.united(b);
+        for (const PixelBox& b : boxes()) all = all.united(b);
         return all;
     }
 
@@ -76,22 +77,28 @@ private:
     static bool touches(const PixelBox& a, const PixelBox& b) {
         return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
     }
+    void removeAt(size_t i) {
+        for (size_t j = i + 1; j < count_; ++j) boxes_[j - 1] = boxes_[j];
+        --count_;
+    }
     void mergeCheapestPair() {
         size_t bi = 0, bj = 1;
         int64_t best = INT64_MAX;
-        for (size_t i = 0; i < boxes_.size(); ++i) {
-            for (size_t j = i + 1; j < boxes_.size(); ++j) {
+        for (size_t i = 0; i < count_; ++i) {
+            for (size_t j = i + 1; j < count_; ++j) {
                 const int64_t waste = boxes_[i].united(boxes_[j]).area() - boxes_[i].area() - boxes_[j].area();
                 if (waste < best) best = waste, bi = i, bj = j;
             }
         }
         const PixelBox merged = boxes_[bi].united(boxes_[bj]);
-        boxes_.erase(boxes_.begin() + long(bj));
-        boxes_.erase(boxes_.begin() + long(bi));
+        removeAt(bj);
+        removeAt(bi);
         add(merged);
     }
 
-    std::vector<PixelBox> boxes_;
+    // One more than kept, for the box that makes two merge.
+    std::array<PixelBox, kMaxBoxes + 1> boxes_{};
+    size_t count_ = 0;
 };
 
 }  // namespace engine

@@ -201,10 +201,6 @@ bool Renderer::endFrame() {
         drawCallsLast_ = 0;
         return false;
     }
-    if (!partial_ || wholeNext_) {
-        damage.clear();
-        damage.add(screenBox());
-    }
     wholeNext_ = false;
     drawInto(damage);
     frameTextures_.clear();

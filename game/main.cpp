@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "engine/app/director.h"
+#include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
+#include "engine/render/texture_cache.h"
 #include "game/app/AppShell.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
@@ -29,6 +31,68 @@ using HostBridge = WebBridge;
 #else
 #include "game/bridge/DesktopBridge.h"
 using HostBridge = DesktopBridge;
+#endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The scripted player's frames wait for the browser's next animation frame, so the page stays
+// live and the frames are paced as the game's own are (the self-play build is asyncified).
+EM_ASYNC_JS(void, eyeclinic_next_animation_frame, (), {
+    // index.html?autoplay&fast=N gives the browser its turn every N frames only (tests that play
+    // their way to a screen); the frame's own work is timed for the benchmark.
+    const now = performance.now();
+    if (Module.selfPlayResumed !== undefined) {
+        const ms = now - Module.selfPlayResumed;
+        (Module.selfPlayFrameMs = Module.selfPlayFrameMs || []).push(ms);
+        // Where a slow frame went, for the benchmark's report.
+        if (ms > 40) (Module.selfPlaySlowFrames = Module.selfPlaySlowFrames || []).push(UTF8ToString(_eyeclinic_frame_parts()));
+    }
+    Module.selfPlayFrames = (Module.selfPlayFrames || 0) + 1;
+    if (Module.selfPlayFrames % (Module.selfPlayFramesPerTick || 1) == 0) {
+        await new Promise(resolve => requestAnimationFrame(resolve));
+    }
+    Module.selfPlayResumed = performance.now();
+    if (Module.onFirstFrame && !Module.selfPlayFramed) {
+        Module.selfPlayFramed = true;
+        Module.onFirstFrame();
+    }
+});
+
+// The last frame's parts in ms, and the pictures decoded at once so far (the benchmark's report).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_frame_parts() {
+    static char text[160];
+    const engine::FrameStats& f = engine::Director::instance().lastFrameStats();
+    const engine::TextureCacheStats& t = engine::TextureCache::instance().stats();
+    std::snprintf(text, sizeof text, "input %.1f, update %.1f, draw %.1f, upload %.1f; decoded at once so far %d",
+                  f.inputMs, f.updateMs, f.drawMs, t.lastUploadMs, t.synchronousDecodes);
+    return text;
+}
+
+// The browser's Back button, as the device's Back key (the page calls it).
+extern "C" EMSCRIPTEN_KEEPALIVE void eyeclinic_back() { engine::inject::keyPress(SDLK_ESCAPE); }
+
+// Where the page shows each visible node with this picture (a texture or atlas frame name), as
+// the scripted player sees it: "x,y" in CSS pixels, ";" between them; empty when none shows.
+// The browser tests aim their touches with it; it reads the scene and changes nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_locate(const char* picture) {
+    static std::string found;
+    found.clear();
+    if (!engine::Director::instance().runningScene()) return found.c_str();
+    const Autoplayer seer{AutoplayOptions{}};
+    std::vector<engine::Node*> nodes = seer.findAll(picture);
+    if (nodes.empty()) nodes = seer.findAllFrames(picture);
+    for (const engine::Node* n : nodes) {
+        const engine::Vec2 at = engine::Director::instance().convertToUI(Autoplayer::centreOf(n));
+        found += (found.empty() ? "" : ";") + std::to_string(at.x) + "," + std::to_string(at.y);
+    }
+    return found.c_str();
+}
+
+// The screen the scripted player would say is showing (empty for one it does not know).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* eyeclinic_screen() {
+    static std::string screen;
+    screen = engine::Director::instance().runningScene() ? Autoplayer{AutoplayOptions{}}.screenShowing() : "";
+    return screen.c_str();
+}
 #endif
 
 using namespace engine;
@@ -168,6 +232,7 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 // 320 x 480 points at the largest whole density whose window fits the usable screen.
 void pickWindow(Options& o, WindowConfig& w) {
     if (o.width > 0) {
@@ -189,6 +254,7 @@ void pickWindow(Options& o, WindowConfig& w) {
     w.width = 320 * density;
     w.height = 480 * density;
 }
+#endif
 
 // Self-play keeps to a data folder of its own (settings, kept pictures) and saves into its own
 // album, or the one --album names: a test run never adds to the player's album, nor takes the
@@ -212,11 +278,14 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
     Options options;
     if (!parse(argc, argv, options)) return 2;
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+    // The page is the display.
+    const bool noDisplay = false;
+#else
     // Before SDL's video starts: the window belongs to the launcher of the same id.
     DesktopLauncher::useAppIdAsWindowClass();
-#endif
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#endif
     if (options.headless || (options.autoplay && noDisplay)) {
         options.headless = true;
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -239,9 +308,23 @@ int main(int argc, char** argv) {
         PlatformBridge::setCurrent(std::make_unique<HostBridge>());
     }
     DirectorConfig config;
+#ifdef __EMSCRIPTEN__
+    // The canvas's size comes from the page (it fills it); the site carries the 3x art only, and
+    // the page its own icons.
+    config.density = 3;
+#ifdef EYECLINIC_SELFPLAY_BUILD
+    options.play.afterFrame = [] { eyeclinic_next_animation_frame(); };
+#else
+    if (options.autoplay) {
+        std::fputs("eyeclinic: self-play needs the self-play build (index.html?autoplay loads it)\n", stderr);
+        return 2;
+    }
+#endif
+#else
     pickWindow(options, config.window);
-    config.window.fullscreen = options.fullscreen;
     config.window.icon = "icons/eyeclinic-64.png";
+#endif
+    config.window.fullscreen = options.fullscreen;
     AppShell app;
     int status = 0;
     if (options.autoplay) {
@@ -252,6 +335,10 @@ int main(int argc, char** argv) {
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);
         if (status == 0) status = Autoplayer(options.play).play() ? 0 : 1;
+#ifdef __EMSCRIPTEN__
+        // Sent to a screen, the player hands the game over there to the page's own touches.
+        if (status == 0 && !options.play.stopAt.empty()) return Director::instance().run();
+#endif
         if (status == 0 && options.stay) {
             std::fflush(stdout);
             Director::instance().setDrawingEnabled(true);

@@ -112,7 +112,7 @@ def tune(src, lines, tmpdir, out):
 
 
 def make(src, out):
-    """Renders src into out (.wav or .mp3)."""
+    """Renders src into out (.wav, .mp3 or .ogg)."""
     with open(src, encoding="utf-8") as f:
         lines = f.read().splitlines()
     with tempfile.TemporaryDirectory() as tmpdir:
@@ -126,6 +126,12 @@ def make(src, out):
             # SDL_mixer's MP3 decoder on Debian, drops both, so a loop plays back sample-exact.
             # Without the tag the music gains some 75 ms of silence at every loop.
             run(["lame", "--quiet", "--noreplaygain", "-V", "4", final, enc], src)
+            shutil.copyfile(enc, out)
+        elif out.endswith(".ogg"):
+            # Ogg Vorbis records the exact length, so a loop is sample-exact with any decoder
+            # (the web build's MP3 decoder, dr_mp3, ignores lame's tag).
+            enc = os.path.join(tmpdir, "final.ogg")
+            run(["sox", final, "-C", "4", enc], src)
             shutil.copyfile(enc, out)
         else:
             shutil.copyfile(final, out)

@@ -12,6 +12,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/action/action_manager.h"
 #include "engine/app/desktop_input.h"
@@ -320,6 +323,8 @@ void Director::stepFrame(float dt, float maxDelta) {
     // Pictures decoded ahead for the next screens go to GL after the swap, a few a frame, so the
     // frame that builds that screen finds them ready.
     if (renderer_) TextureCache::instance().uploadPrefetched();
+    // Where the saver has no worker thread (the browser) its encoding runs here, a slice a frame.
+    ImageSaver::instance().encodeSlice(kSaveSlice);
 }
 
 void Director::draw() {
@@ -375,6 +380,30 @@ void Director::waitForEvent(double seconds) const {
     if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser calls this once per animation frame; it must return, never wait.
+void Director::browserFrame(void* self) {
+    auto& director = *static_cast<Director*>(self);
+    const double now = emscripten_get_now();
+    const double last = director.lastBrowserFrame_ > 0 ? director.lastBrowserFrame_ : now;
+    director.lastBrowserFrame_ = now;
+    director.step(float((now - last) / 1000));
+    if (director.frames_ == 1) EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    if (director.quit_) {
+        emscripten_cancel_main_loop();
+        director.shutdown();
+        // The page decides what leaving means (going back in its history).
+        EM_ASM({ if (Module.onGameQuit) Module.onGameQuit(); });
+    }
+}
+
+int Director::run() {
+    // Frames follow the browser's animation frames (0 fps: requestAnimationFrame); main() returns
+    // to the browser at once and the loop lives on without a stack of its own.
+    emscripten_set_main_loop_arg(&Director::browserFrame, this, 0, true);
+    return 0;
+}
+#else
 int Director::run() {
     // Frames are paced here, never by the swap alone: without vsync it returns at once.
     FramePacer pacer;
@@ -396,6 +425,7 @@ int Director::run() {
     }
     return 0;
 }
+#endif
 
 bool Director::restoreContext() {
     if (!renderer_ || !window_ || !window_->makeCurrent()) return false;

@@ -4,6 +4,7 @@
 
 #include <SDL_events.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,7 +77,8 @@ public:
     // is on screen differs from the frame drawn before (lastFrameStats().drawn).
     void step(float dt);
     // The real-time loop; returns when the app is asked to quit. While nothing moves it waits for
-    // the next event or timer instead of running frames.
+    // the next event or timer instead of running frames. In the browser it hands the loop to the
+    // animation frames and never returns.
     int run();
     // Whether the next frame must come as soon as the frame rate allows (something moves: an
     // action, an every-frame timer, work handed over, pictures arriving, a scene change, a
@@ -139,9 +141,15 @@ public:
     void setMeasureGpu(bool on) { measureGpu_ = on; }
 
     static constexpr float kMaxFrameDelta = 0.1f;
+    // Time per frame for encoding saves where there is no worker thread for it (the browser).
+    static constexpr std::chrono::milliseconds kSaveSlice{8};
 
 private:
     Director() = default;
+#ifdef __EMSCRIPTEN__
+    static void browserFrame(void* self);
+    double lastBrowserFrame_ = 0;
+#endif
     void layoutStage();
     // The app left the screen: touches in progress end as cancelled, then the listener hears.
     void enterBackground();

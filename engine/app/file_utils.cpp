@@ -14,6 +14,13 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+EM_JS(void, eyeclinic_persist_writable_folder, (), {
+    if (Module.eyeclinicPersist) Module.eyeclinicPersist();
+});
+#endif
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -316,6 +323,16 @@ bool writeFileAtomically(const fs::path& path, std::string_view data) {
     return false;
 }
 
+namespace {
+// In the browser the writable folder is a copy in memory of one kept in IndexedDB; the page's
+// glue copies the changes across in one transaction, so a closed tab leaves the old or the new.
+void persistWritableFolder() {
+#ifdef __EMSCRIPTEN__
+    eyeclinic_persist_writable_folder();
+#endif
+}
+}  // namespace
+
 bool writeFileAtomically(const fs::path& path, std::string_view data, std::string& fault) {
     const fs::path temp = atomicWriteTempPath(path);
     fault.clear();
@@ -357,6 +374,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, std::strin
         fault = "saved \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
     if (dirFd >= 0) ::close(dirFd);
+    persistWritableFolder();
     return true;
 }
 

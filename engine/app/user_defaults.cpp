@@ -151,8 +151,7 @@ std::string serialize(const Values& values) {
             out.append("\ti\t").append(number, r.ptr);
         } else if (const float* f = std::get_if<float>(&value)) {
             // Shortest form that reads back to the same float.
-            const auto r = std::to_chars(number, number + sizeof number, *f);
-            out.append("\tf\t").append(number, r.ptr);
+            out.append("\tf\t").append(number, writeFloat(number, number + sizeof number, *f));
         } else if (const bool* b = std::get_if<bool>(&value)) {
             out.append("\tb\t").append(*b ? "true" : "false");
         } else {

@@ -101,7 +101,18 @@ Mix_Chunk* AudioEngine::effect(std::string_view name) {
 _Mix_Music* AudioEngine::music(std::string_view name) {
     if (const auto it = musics_.find(name); it != musics_.end()) return it->second;
     Mix_Music* music = nullptr;
-    if (const std::string path = soundPath(name, "music"); !path.empty()) {
+    std::string path;
+#ifdef __EMSCRIPTEN__
+    // The web build's MP3 decoder (SDL_mixer's built-in dr_mp3) ignores the encoder's gapless
+    // tag and adds some 50 ms of silence at every loop; the site carries the music as Ogg Vorbis
+    // too, whose length is exact.
+    if (name.ends_with(".mp3")) {
+        const std::string ogg = std::string(name.substr(0, name.size() - 4)) + ".ogg";
+        path = FileUtils::instance().fullPath(ogg);
+    }
+#endif
+    if (path.empty()) path = soundPath(name, "music");
+    if (!path.empty()) {
         music = Mix_LoadMUS(path.c_str());
         if (!music) logWarning("music %s cannot be decoded: %s", path.c_str(), Mix_GetError());
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,19 @@ const char* readFloatPortably(const char* begin, const char* end, double& out) {
     if (stop == copy.c_str() || errno == ERANGE) return nullptr;
     out = value;
     return begin + (stop - copy.c_str());
+}
+
+char* writeFloatPortably(char* begin, char* end, float value) {
+    char text[48];
+    int length = 0;
+    // The fewest significant digits that read back exactly; nine always do for a float.
+    for (int digits = 1; digits <= 9; ++digits) {
+        length = std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        if (std::strtof(text, nullptr) == value || value != value) break;
+    }
+    const std::ptrdiff_t n = std::min<std::ptrdiff_t>(length, end - begin);
+    std::copy(text, text + n, begin);
+    return begin + n;
 }
 
 }  // namespace engine

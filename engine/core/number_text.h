@@ -1,5 +1,6 @@
-// Reading a decimal number from text the way std::from_chars does, for every standard library:
-// the C++ libraries of older Android NDKs lack from_chars for floating point.
+// Reading and writing a decimal number the way std::from_chars and std::to_chars do, for every
+// standard library: the C++ libraries of older Android NDKs and of Emscripten lack them for
+// floating point.
 #pragma once
 
 #include <charconv>
@@ -16,6 +17,20 @@ const char* readFloat(const char* begin, const char* end, F& out);
 // The same without std::from_chars (strtod on a copy of the text); used where the library
 // lacks it, and tested everywhere against from_chars.
 const char* readFloatPortably(const char* begin, const char* end, double& out);
+
+// Writes the shortest decimal form that reads back to the same float into [begin, end) (32
+// characters are always enough); returns the end of what was written.
+char* writeFloat(char* begin, char* end, float value);
+// The same with snprintf; used where the library lacks to_chars, tested everywhere against it.
+char* writeFloatPortably(char* begin, char* end, float value);
+
+inline char* writeFloat(char* begin, char* end, float value) {
+#if defined(__cpp_lib_to_chars)
+    return std::to_chars(begin, end, value).ptr;
+#else
+    return writeFloatPortably(begin, end, value);
+#endif
+}
 
 template <class F>
 const char* readFloat(const char* begin, const char* end, F& out) {

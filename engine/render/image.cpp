@@ -1,9 +1,11 @@
-// PNG decoding and encoding with libpng's simplified API (it converts every colour type for us).
+// PNG decoding with libpng's simplified API (it converts every colour type for us); encoding row
+// by row with its low-level one, so an encode can be spread over frames.
 #include "engine/render/image.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 
 #include "engine/app/file_utils.h"
@@ -82,43 +84,125 @@ std::optional<Image> Image::loadPNG(const std::string& path, int maxSide) {
 }
 
 std::vector<uint8_t> Image::encodePNG(bool withAlpha, std::string& fault) const {
-    fault.clear();
-    if (empty()) {
-        fault = "nothing to write (empty picture)";
-        return {};
-    }
-    std::vector<uint8_t> rows;
-    const size_t count = size_t(width) * size_t(height);
-    rows.reserve(count * (withAlpha ? 4 : 3));
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &pixels[i * 4];
+    PngEncoder encoder(*this, withAlpha);
+    encoder.encodeRows(height);
+    return encoder.take(fault);
+}
+
+struct PngEncoder::State {
+    const Image* image = nullptr;
+    bool withAlpha = false;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> out;
+    int next = 0;
+    bool done = false;
+    std::string refused;  // why nothing was encoded at all
+    // libpng's message for the fault, kept here: its error call-back jumps, so it must not allocate.
+    char fault[200] = {};
+};
+
+namespace {
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngEncoder::State*>(png_get_error_ptr(png));
+    std::snprintf(s->fault, sizeof s->fault, "%s", message ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngWrite(png_structp png, png_bytep data, size_t length) {
+    auto* s = static_cast<PngEncoder::State*>(png_get_io_ptr(png));
+    s->out.insert(s->out.end(), data, data + length);
+}
+
+void pngFlush(png_structp) {}
+
+// One row of the picture as the file stores it: colour without alpha is what a premultiplied
+// picture shows over black, so only a picture that keeps its alpha needs dividing back.
+void convertRow(PngEncoder::State& s, int y) {
+    const Image& image = *s.image;
+    const uint8_t* p = &image.pixels[size_t(y) * size_t(image.width) * 4];
+    uint8_t* o = s.row.data();
+    for (int x = 0; x < image.width; ++x, p += 4) {
         uint8_t r = p[0], g = p[1], b = p[2];
         const uint8_t a = p[3];
-        // Colour without alpha is what a premultiplied picture shows over black, so only a
-        // picture that keeps its alpha needs dividing back.
-        if (withAlpha && premultiplied && a != 0 && a != 255) {
+        if (s.withAlpha && image.premultiplied && a != 0 && a != 255) {
             r = divideByAlpha(r, a), g = divideByAlpha(g, a), b = divideByAlpha(b, a);
         }
-        rows.push_back(r), rows.push_back(g), rows.push_back(b);
-        if (withAlpha) rows.push_back(a);
+        *o++ = r, *o++ = g, *o++ = b;
+        if (s.withAlpha) *o++ = a;
     }
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(width);
-    png.height = png_uint_32(height);
-    png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    // Room for the worst case (stored, not compressed), so the picture is encoded only once.
-    std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(png));
-    png_alloc_size_t size = out.size();
-    if (png_image_write_to_memory(&png, out.data(), &size, 0, rows.data(), 0, nullptr)) {
-        out.resize(size);
-        out.shrink_to_fit();
-        return out;
+}
+
+// libpng reports a fault by jumping back here: nothing on this frame has a destructor to skip.
+bool writeHeader(PngEncoder::State* s) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    png_set_write_fn(s->png, s, pngWrite, pngFlush);
+    png_set_IHDR(s->png, s->info, png_uint_32(s->image->width), png_uint_32(s->image->height), 8,
+                 s->withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s->png, s->info);
+    return true;
+}
+
+bool writeRows(PngEncoder::State* s, int last) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    for (; s->next < last; ++s->next) {
+        convertRow(*s, s->next);
+        png_write_row(s->png, s->row.data());
     }
-    fault = std::string("cannot encode the PNG (") + png.message + ")";
-    png_image_free(&png);
-    return {};
+    if (s->next == s->image->height) png_write_end(s->png, s->info);
+    return true;
+}
+
+}  // namespace
+
+PngEncoder::PngEncoder(const Image& image, bool withAlpha) : s_(std::make_unique<State>()) {
+    s_->image = &image;
+    s_->withAlpha = withAlpha;
+    if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4) {
+        s_->refused = "nothing to write (empty picture)";
+        s_->done = true;
+        return;
+    }
+    s_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s_.get(), pngError, pngWarning);
+    if (s_->png) s_->info = png_create_info_struct(s_->png);
+    if (!s_->png || !s_->info) {
+        s_->refused = "cannot encode the PNG (out of memory)";
+        s_->done = true;
+        return;
+    }
+    s_->row.resize(size_t(image.width) * (withAlpha ? 4 : 3));
+    if (!writeHeader(s_.get())) s_->done = true;
+}
+
+PngEncoder::~PngEncoder() {
+    if (s_->png) png_destroy_write_struct(&s_->png, s_->info ? &s_->info : nullptr);
+}
+
+bool PngEncoder::encodeRows(int rows) {
+    if (s_->done) return false;
+    const int last = std::min(s_->image->height, s_->next + std::max(rows, 0));
+    if (!writeRows(s_.get(), last) || s_->next == s_->image->height) s_->done = true;
+    return !s_->done;
+}
+
+bool PngEncoder::finished() const { return s_->done; }
+
+std::vector<uint8_t> PngEncoder::take(std::string& fault) {
+    fault.clear();
+    if (!s_->done) {
+        fault = "cannot encode the PNG (not finished)";
+        return {};
+    }
+    if (!s_->refused.empty() || s_->fault[0]) {
+        fault = !s_->refused.empty() ? s_->refused : std::string("cannot encode the PNG (") + s_->fault + ")";
+        return {};
+    }
+    return std::move(s_->out);
 }
 
 bool Image::savePNG(const std::string& path, bool withAlpha) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +36,7 @@ struct Image {
     // The same without logging (safe on any thread), the failure's line in `fault`.
     static std::optional<Image> loadPNG(const std::string& path, std::string& fault, int maxSide = kMaxSide);
     // With alpha RGBA (straight alpha); without, RGB. Empty with the reason in `fault` on failure;
-    // it touches nothing shared, so any thread may encode.
+    // it touches nothing shared, so any thread may encode. (PngEncoder, all rows at once.)
     std::vector<uint8_t> encodePNG(bool withAlpha, std::string& fault) const;
     // Encodes and replaces the file atomically: a reader finds the old file or the whole new one.
     // False, with one log line, on failure.
@@ -53,6 +54,28 @@ struct Image {
         uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     }
+};
+
+// Encodes a picture to PNG a band of rows at a time, so that where there are no threads (the
+// browser) a save can be spread over frames. The picture must outlive the encoder and stay
+// unchanged. Touches nothing shared.
+class PngEncoder {
+public:
+    PngEncoder(const Image& image, bool withAlpha);
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // Encodes up to `rows` more rows (the file's end after the last). True while rows remain.
+    bool encodeRows(int rows);
+    bool finished() const;
+    // The whole file once finished; empty, with the reason in `fault`, when encoding failed.
+    std::vector<uint8_t> take(std::string& fault);
+
+    struct State;  // libpng's and the rows'; its call-backs see it
+
+private:
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace engine

@@ -5,18 +5,26 @@
 #include "engine/app/file_utils.h"
 #include "engine/app/main_thread.h"
 #include "engine/core/log.h"
+#include "engine/render/texture_loader.h"
 
 namespace engine {
 
 ImageSaver& ImageSaver::instance() {
-    static ImageSaver saver;
+    static ImageSaver saver(TextureLoader::kThreads);
     return saver;
 }
+
+ImageSaver::ImageSaver(bool worker) : useWorker_(worker) {}
 
 ImageSaver::~ImageSaver() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+    }
+    if (!useWorker_) {
+        // As with a worker: what was asked for is written, though nobody is left to tell.
+        while (!jobs_.empty()) encodeSlice(std::chrono::hours(1));
+        return;
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -25,9 +33,9 @@ ImageSaver::~ImageSaver() {
 void ImageSaver::save(Image image, std::filesystem::path path, bool withAlpha, Done done) {
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(image), std::move(path), withAlpha, std::move(done)});
+        jobs_.push_back({std::move(image), std::move(path), withAlpha, std::move(done), nullptr});
         ++asked_;
-        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+        if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
     }
     wake_.notify_one();
 }
@@ -38,6 +46,11 @@ size_t ImageSaver::pending() const {
 }
 
 void ImageSaver::finish() {
+    if (!useWorker_) {
+        while (!jobs_.empty()) encodeSlice(std::chrono::hours(1));
+        deliver();
+        return;
+    }
     {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return jobs_.empty() && !writing_; });
@@ -56,22 +69,47 @@ void ImageSaver::work() {
         writing_ = true;
         lock.unlock();
 
-        Result result{false, {}, std::move(job.done)};
-        const std::vector<uint8_t> bytes = job.image.encodePNG(job.withAlpha, result.fault);
-        if (bytes.empty()) {
-            result.fault = "image \"" + job.path.string() + "\": " + result.fault;
-        } else {
-            result.saved = writeFileAtomically(job.path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                               result.fault);
-        }
+        std::string fault;
+        const std::vector<uint8_t> bytes = job.image.encodePNG(job.withAlpha, fault);
+        complete(job, bytes, std::move(fault));
         // The pixels go now, not when the next job replaces them.
         job = {};
 
         lock.lock();
-        results_.push_back(std::move(result));
         writing_ = false;
         idle_.notify_all();
-        if (!stopping_) runOnMainThread([this] { deliver(); });
+    }
+}
+
+void ImageSaver::complete(Job& job, const std::vector<uint8_t>& bytes, std::string fault) {
+    Result result{false, std::move(fault), std::move(job.done)};
+    if (bytes.empty()) {
+        result.fault = "image \"" + job.path.string() + "\": " + result.fault;
+    } else {
+        result.saved =
+            writeFileAtomically(job.path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, result.fault);
+    }
+    const std::lock_guard lock(mutex_);
+    results_.push_back(std::move(result));
+    if (!stopping_) runOnMainThread([this] { deliver(); });
+}
+
+void ImageSaver::encodeSlice(std::chrono::steady_clock::duration budget) {
+    if (useWorker_) return;
+    const auto start = std::chrono::steady_clock::now();
+    // Only this thread touches the queue here: there is no other.
+    while (!jobs_.empty()) {
+        Job& job = jobs_.front();
+        if (!job.encoder) job.encoder = std::make_unique<PngEncoder>(job.image, job.withAlpha);
+        while (job.encoder->encodeRows(kRowsPerBand)) {
+            if (std::chrono::steady_clock::now() - start >= budget) return;
+        }
+        std::string fault;
+        const std::vector<uint8_t> bytes = job.encoder->take(fault);
+        Job finished = std::move(job);
+        jobs_.pop_front();
+        complete(finished, bytes, std::move(fault));
+        if (std::chrono::steady_clock::now() - start >= budget) return;
     }
 }
 

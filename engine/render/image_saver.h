@@ -1,8 +1,11 @@
 // Pictures encoded to PNG and written on a worker thread, so a save never holds up a frame; each
-// save's result comes back on the game thread.
+// save's result comes back on the game thread. Where there are no threads (the browser) the game
+// thread encodes them instead, a band of rows at a time in a slice of each frame (encodeSlice).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +25,8 @@ public:
 
     // The one saver: one worker keeps saves to the same file in the order they were asked.
     static ImageSaver& instance();
+    // A saver of its own (tests); without a worker it saves only in encodeSlice and finish.
+    explicit ImageSaver(bool worker);
 
     // At exit: writes what is still queued (nobody is left to tell) and stops the worker.
     ~ImageSaver();
@@ -39,15 +44,20 @@ public:
     // Waits until every save asked for so far is written or has failed, then tells their results
     // here and now (shutdown, tests). Game thread only.
     void finish();
+    // Without a worker: encodes and writes queued saves here for about `budget` (a band of rows
+    // at least), their results told at the start of a later frame. Nothing when a worker runs.
+    void encodeSlice(std::chrono::steady_clock::duration budget);
+
+    // Rows encoded between looks at the clock in encodeSlice.
+    static constexpr int kRowsPerBand = 16;
 
 private:
-    ImageSaver() = default;
-
     struct Job {
         Image image;
         std::filesystem::path path;
         bool withAlpha = false;
         Done done;
+        std::unique_ptr<PngEncoder> encoder;  // without a worker: the encode under way
     };
     struct Result {
         bool saved = false;
@@ -56,6 +66,8 @@ private:
     };
 
     void work();
+    // Writes the encoded file (or records the encoder's fault) and queues the result.
+    void complete(Job& job, const std::vector<uint8_t>& bytes, std::string fault);
     // Tells the results ready so far; each is taken out under the lock, so it is told once.
     void deliver();
 
@@ -66,6 +78,7 @@ private:
     std::vector<Result> results_;
     size_t asked_ = 0, told_ = 0;
     bool writing_ = false, stopping_ = false;
+    const bool useWorker_;
     std::thread worker_;
 };
 

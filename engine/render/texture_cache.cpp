@@ -272,6 +272,8 @@ void TextureCache::uploadPrefetched() {
     stats_.lastUploadMs = 0;
     if (awaiting_.empty() && !partial_) return;
     const auto start = Clock::now();
+    // Without a worker thread (the browser) the decodes ahead happen here, a slice a frame.
+    loader_.decodeQueued(kDecodeSlice);
     long budget = kUploadPixelsPerFrame;
     bool worked = false;
     while (budget > 0) {

@@ -94,6 +94,9 @@ public:
     // llvmpipe a megabyte costs about 0.6 ms, and making a large page's storage about as much
     // again (bench_uploads).
     static constexpr int kUploadPixelsPerFrame = 512 * 512;
+    // Time per frame for decoding ahead where the loader has no worker thread (the browser): one
+    // file at least, so a frame holds one large page's decode at most.
+    static constexpr std::chrono::milliseconds kDecodeSlice{6};
 
 private:
     struct SheetEntry {

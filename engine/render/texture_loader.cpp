@@ -25,8 +25,26 @@ void TextureLoader::request(const std::string& path) {
                        std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; });
     if (known) return;
     queue_.push_back(path);
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
     changed_.notify_all();
+}
+
+void TextureLoader::decodeQueued(std::chrono::steady_clock::duration budget) {
+    if (useWorker_) return;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        std::string path;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return;
+            path = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Result result = decodeFile(path);
+        std::lock_guard lock(mutex_);
+        finished_.push_back(std::move(result));
+        ++workerDecodes_;
+    } while (std::chrono::steady_clock::now() - start < budget);
 }
 
 void TextureLoader::work() {

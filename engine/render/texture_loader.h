@@ -1,7 +1,10 @@
 // Decodes PNG files into premultiplied images on one background thread, so the pictures of a
 // screen are ready before the frame that builds it. Only decoding happens there: no GL, no log.
+// Where there are no threads (the web build) the queue is decoded in slices on the game thread
+// instead (decodeQueued), a few files a frame.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,7 +30,16 @@ public:
         bool byWorker = true;
     };
 
-    TextureLoader() = default;
+    // Whether this build can run the worker thread (not in the browser, which has no threads
+    // without special response headers).
+#ifdef __EMSCRIPTEN__
+    static constexpr bool kThreads = false;
+#else
+    static constexpr bool kThreads = true;
+#endif
+
+    // Without a worker, nothing is decoded until decodeQueued() is called.
+    explicit TextureLoader(bool worker = kThreads) : useWorker_(worker) {}
     // Stops the worker (see stop()).
     ~TextureLoader();
     TextureLoader(const TextureLoader&) = delete;
@@ -36,6 +48,9 @@ public:
     // Queues a decode, unless this path is already queued, being decoded or finished and not yet
     // taken. The worker starts on the first request.
     void request(const std::string& path);
+    // Without a worker: decodes queued files here, oldest first, until `budget` has been spent
+    // (at least one file, so the queue always moves). Does nothing when a worker runs.
+    void decodeQueued(std::chrono::steady_clock::duration budget);
     // The finished decode of this path, handed over once; nullopt while it is queued or running.
     std::optional<Result> take(const std::string& path);
     // The oldest finished decode of any path.
@@ -55,7 +70,7 @@ public:
 
     // Paths queued or under way.
     size_t pendingCount() const;
-    // Decodes made on the worker so far.
+    // Decodes made ahead of need (on the worker, or by decodeQueued) so far.
     size_t workerDecodes() const;
 
     // Reads and decodes one file and premultiplies it (what the worker runs); touches nothing shared.
@@ -69,6 +84,7 @@ private:
     // The main thread owns worker_ (start and join). Everything below mutex_ is shared with the
     // worker and touched only under it; the worker otherwise touches only the file it decodes
     // and its own Result.
+    const bool useWorker_;
     std::thread worker_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

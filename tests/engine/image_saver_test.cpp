@@ -190,4 +190,55 @@ TEST_F(ImageSaverTest, FinishingWritesAndTellsEverySaveStillInFlight) {
     EXPECT_EQ(told.size(), images.size());
 }
 
+// Without threads (the browser) the game thread encodes in slices: a slice of no time still moves
+// a band of rows on, nothing is written or told before the last band, the file is the same as
+// the worker's, and a failed write keeps the earlier file.
+TEST_F(ImageSaverTest, WithoutAWorkerSavesAreEncodedInSlicesOnTheGameThread) {
+    ImageSaver saver(false);
+    const Image big = picture(320, ImageSaver::kRowsPerBand * 6, 7), straight = picture(40, 40, 8);
+    Image premultiplied = picture(40, 40, 9);
+    for (size_t i = 3; i < premultiplied.pixels.size(); i += 4) premultiplied.pixels[i] = 128;
+    premultiplied.premultiply();
+    saver.save(big, folder / "big.png", false, record(0));
+    saver.save(premultiplied, folder / "alpha.png", true, record(1));
+
+    int slices = 0;
+    while (!fs::exists(folder / "big.png")) {
+        ASSERT_LT(slices, 100) << "the encode never finished";
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(saver.pending(), 2u);
+        saver.encodeSlice(std::chrono::steady_clock::duration::zero());
+        ++slices;
+    }
+    EXPECT_GE(slices, 6) << "a slice of no time encodes one band of rows, not the picture";
+    EXPECT_TRUE(told.empty()) << "told before a frame";
+    drainMainThreadTasks();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].saved);
+    EXPECT_EQ(told[0].thread, std::this_thread::get_id());
+    saver.finish();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[1].saved);
+    const auto bigBack = Image::loadPNG((folder / "big.png").string());
+    ASSERT_TRUE(bigBack);
+    EXPECT_TRUE(samePixels(*bigBack, big));
+    // The same bytes as the whole-picture encode the worker makes.
+    std::string fault;
+    const std::vector<uint8_t> whole = premultiplied.encodePNG(true, fault);
+    EXPECT_EQ(readAll(folder / "alpha.png"), std::string(whole.begin(), whole.end()));
+
+    // A failed write: one line, the earlier file kept, told not saved.
+    const std::string earlier = readAll(folder / "big.png");
+    fs::create_directories(folder / "blocked.png.tmp");
+    saver.save(straight, folder / "blocked.png", false, record(2));
+    saver.save(straight, folder / "missing" / "x.png", false, record(3));
+    saver.finish();
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_FALSE(told[2].saved);
+    EXPECT_FALSE(told[3].saved);
+    EXPECT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(readAll(folder / "big.png"), earlier);
+    fs::remove(folder / "blocked.png.tmp");
+}
+
 }  // namespace

@@ -85,8 +85,11 @@ double ms(size_t frames) { return 1000.0 * double(frames) / kRate; }
 }  // namespace
 
 TEST(MusicLoop, TheTuneRunsIntoItsStartWithoutSilence) {
-    const std::string path = FileUtils::instance().fullPath("game.mp3");
-    ASSERT_FALSE(path.empty()) << "game.mp3 is not among the cooked resources";
+    // EYECLINIC_MUSIC names another encoding of it (the web build's game.ogg, say).
+    const char* other = std::getenv("EYECLINIC_MUSIC");
+    const std::string music = other && *other ? other : "game.mp3";
+    const std::string path = FileUtils::instance().fullPath(music);
+    ASSERT_FALSE(path.empty()) << music << " is not among the cooked resources";
 
     AudioEngine& audio = AudioEngine::instance();
     const bool wasOpen = !audio.isSilent();
@@ -108,7 +111,7 @@ TEST(MusicLoop, TheTuneRunsIntoItsStartWithoutSilence) {
         Capture capture;
         capture.wanted = size_t((seconds + 1.5) * kRate);
         Mix_SetPostMix(&Capture::take, &capture);
-        audio.playMusic("game.mp3");
+        audio.playMusic(music);
         // Seconds of music decoded in well under one; the bound only keeps a stuck device from
         // hanging the suite, it measures nothing.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -45,3 +45,24 @@ TEST(NumberTextTest, ItStopsAtTheEndItIsGiven) {
     EXPECT_EQ(engine::readFloat(text.data(), text.data() + 3, f), text.data() + 3);
     EXPECT_EQ(f, 123.f);
 }
+
+// The portable writer's text reads back, with the portable reader and with from_chars, to the
+// same float, in no more digits than a float needs.
+TEST(NumberTextTest, ThePortableWriterWritesWhatReadsBackTheSame) {
+    const float cases[] = {0.f, 1.f, 0.1f, 0.2f, 1.f / 3, 100.f, 1e-7f, 123456789.f, 3.4028235e38f,
+                           1.17549435e-38f, 1.4e-45f, -2.5f, 0.3f, 16777216.f, 0.05f};
+    for (const float f : cases) {
+        char text[32];
+        const char* end = engine::writeFloatPortably(text, text + sizeof text, f);
+        const std::string written(text, size_t(end - text));
+        double portable = 0;
+        EXPECT_EQ(engine::readFloatPortably(text, end, portable), end) << written;
+        EXPECT_EQ(float(portable), f) << written;
+        float exact = 0;
+        const auto [stop, ec] = std::from_chars(text, end, exact);
+        EXPECT_TRUE(ec == std::errc() && stop == end && exact == f) << written;
+        EXPECT_LE(written.size(), 15u) << written;
+    }
+    char small[4];
+    EXPECT_EQ(engine::writeFloatPortably(small, small + sizeof small, 1.f / 3), small + sizeof small) << "stays in its room";
+}

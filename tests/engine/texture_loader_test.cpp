@@ -259,4 +259,38 @@ TEST_F(LoaderTest, DroppedAndStoppedWorkIsForgotten) {
     doomed.reset();
 }
 
+// Without a worker (the browser) nothing is decoded until the game thread gives it a slice: at
+// least one file a slice, oldest first, each once; a picture needed now is decoded at once.
+TEST_F(LoaderTest, WithoutAWorkerTheQueueIsDecodedInSlices) {
+    TextureLoader loader(false);
+    const std::vector<std::string> paths = {writePicture("a.png", 8, 8), writePicture("b.png", 8, 8),
+                                            writePicture("c.png", 8, 8), writeFile("bad.png", "not a png")};
+    for (const auto& p : paths) loader.request(p);
+    loader.request(paths[0]);
+    EXPECT_FALSE(loader.takeAny()) << "decoded without being given the time";
+    EXPECT_EQ(loader.pendingCount(), paths.size());
+
+    loader.decodeQueued(std::chrono::steady_clock::duration::zero());
+    std::optional<TextureLoader::Result> first = loader.takeAny();
+    ASSERT_TRUE(first && first->image);
+    EXPECT_EQ(first->path, paths[0]);
+    EXPECT_FALSE(loader.takeAny()) << "a slice of no time decodes one file";
+
+    // Needed now: decoded here, not waited for.
+    std::optional<TextureLoader::Result> c = loader.wait(paths[2]);
+    ASSERT_TRUE(c && c->image);
+    EXPECT_FALSE(c->byWorker);
+
+    loader.decodeQueued(std::chrono::hours(1));
+    EXPECT_EQ(loader.pendingCount(), 0u);
+    std::optional<TextureLoader::Result> b = loader.take(paths[1]);
+    std::optional<TextureLoader::Result> bad = loader.take(paths[3]);
+    ASSERT_TRUE(b && bad);
+    EXPECT_TRUE(b->image);
+    EXPECT_FALSE(bad->image);
+    EXPECT_NE(bad->error.find("bad.png"), std::string::npos) << bad->error;
+    EXPECT_TRUE(logLines.empty()) << "the loader logs nothing itself";
+    EXPECT_EQ(loader.workerDecodes(), 3u);
+}
+
 }  // namespace

@@ -60,8 +60,11 @@ void keepLargeBlocksReturnable() {
 }  // namespace
 
 Director& Director::instance() {
-    static Director d;
-    return d;
+    // Never destroyed: a program may end without shutdown(), and what a started director holds
+    // (scenes, their textures and handlers) must not be torn down at exit after the registries
+    // it would reach have gone. The system takes the window and the memory back.
+    static Director* const d = new Director();
+    return *d;
 }
 
 Renderer& Director::renderer() const {
@@ -130,6 +133,13 @@ void Director::shutdown() {
 }
 
 void Director::layoutStage() { pixels_ = window_ ? window_->pixelSize() : stage_; }
+
+void Director::toggleFullscreen() {
+    if (!window_) return;
+    window_->toggleFullscreen();
+    layoutStage();
+    redrawPending_ = true;
+}
 
 Rect Director::viewport() const {
     // The largest rectangle of the stage's shape that fits the window, centred.
@@ -261,6 +271,7 @@ void Director::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window_) window_->updateSize();
                     layoutStage();
                     redrawPending_ = true;
                     break;
@@ -309,6 +320,7 @@ void Director::stepFrame(float dt, float maxDelta) {
     stats_.inputMs = msSince(inputStart);
 
     time_ += dt;
+    steadyTime_ += dt;
     ++frames_;
     const auto updateStart = Clock::now();
     if (!paused_) {

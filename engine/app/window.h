@@ -42,9 +42,12 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Size in screen coordinates and in drawable pixels; they differ on high-DPI screens.
-    Size size() const;
-    Size pixelSize() const;
+    // Size in screen coordinates and in drawable pixels; they differ on high-DPI screens. The
+    // window's real size, whatever the window manager granted, not the one asked for, as of the
+    // last updateSize (when it opened, changed fullscreen, or was told of a resize).
+    Size size() const { return size_; }
+    Size pixelSize() const { return pixels_; }
+    void updateSize();
     void swap();
     // Shows only these boxes of the back buffer (pixels, rows from the bottom), leaving it as it
     // is, where the platform can (X11's GLX_MESA_copy_sub_buffer); elsewhere a whole swap. For a
@@ -70,6 +73,7 @@ private:
     CopySubBuffer copySubBuffer_ = nullptr;
     void* display_ = nullptr;
     unsigned long drawable_ = 0;
+    Size size_, pixels_;
 };
 
 }  // namespace engine

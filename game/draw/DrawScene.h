@@ -5,6 +5,8 @@
 // snapshot of the drawing, hands picture and snapshot back, and pops the board.
 #pragma once
 
+#include <optional>
+
 #include "engine/scene/layer.h"
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
@@ -24,6 +26,9 @@ public:
     // The drawing is kept (written beside the game's progress) at most this often while the
     // child draws, and the last stroke at most this long after it ended.
     static constexpr float kKeepDrawingInterval = 1.0f;
+    // The next menus are built this long after the board opens or a menu goes, in frames of
+    // their own.
+    static constexpr float kPrepareMenusDelay = 0.1f;
 
     static float topBarHeight() { return 57 * TRConstant::s_scale; }
 
@@ -114,6 +119,13 @@ private:
     void keepDrawingSoon();
     void keepDrawingIntervalDidEnd(float);
     void keepDrawing();
+    // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
+    // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
+    // opens it. Runs once the board is up and again after each menu has gone.
+    void prepareMenus(float);
+    void armMenusAhead();
+    engine::RefPtr<DrawPensMenu> takePensMenu();
+    engine::RefPtr<DrawStampsMenu> takeStampsMenu();
 
     DrawTopBar* drawTopBar_ = nullptr;
     DrawSceneDelegate* drawDelegate_ = nullptr;
@@ -130,6 +142,11 @@ private:
     engine::Vec2 pictureCentre_;
     // Steps not kept yet.
     bool drawingChanged_ = false;
+    // The menus built ahead, the pens menu with the settings it was given (none yet: it shows
+    // the settings it was made with).
+    engine::RefPtr<DrawPensMenu> nextPensMenu_;
+    std::optional<DrawPensMenu::DataControl> nextPensSettings_;
+    engine::RefPtr<DrawStampsMenu> nextStampsMenu_;
 };
 
 }  // namespace LiradoDraw

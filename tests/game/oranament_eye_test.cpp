@@ -277,7 +277,9 @@ TEST_F(DressTest, NextHandsTheFaceAndGlassesToTheResult) {
         EXPECT_EQ(state->dressing.lens, 4);
         EXPECT_EQ(state->dressing.glasses, c.glasses == kNone ? 0 : 1);
         EXPECT_EQ(state->dressing.glassesWorn, c.shownOnResult);
-        if (glasses) EXPECT_EQ(state->dressing.glassesAt, glasses->position());
+        if (glasses) {
+            EXPECT_EQ(state->dressing.glassesAt, glasses->position());
+        }
         SummaryNotePopUp* note = findIn<SummaryNotePopUp>(game->noteLayer());
         ASSERT_TRUE(note) << "the note opens over the screen";
         if (glasses) {

@@ -322,16 +322,25 @@ void DrawHistory::addStep(const RenderTexture& picture, PixelRect changed) {
     changed.y = std::max(changed.y, 0);
     if (changed.empty()) return;
 
-    picture.readPixels(changed, pixels_);
+    // Read straight into the step's buffer, then turned into the change in place: now ^= kept,
+    // and kept ^= change, which leaves the new pixels in the kept picture.
+    auto change = std::make_shared<std::vector<uint8_t>>();
+    picture.readPixels(changed, *change);
     const size_t row = size_t(changed.width) * 4;
-    auto change = std::make_shared<std::vector<uint8_t>>(changed.bytes());
-    bool any = false;
-    for (int y = 0; y < changed.height; ++y) {
-        uint8_t* kept = &kept_[(size_t(changed.y + y) * size_t(width_) + size_t(changed.x)) * 4];
-        const uint8_t* now = &pixels_[size_t(y) * row];
-        any |= xorRow(kept, now, &(*change)[size_t(y) * row], row);
-        std::memcpy(kept, now, row);
-    }
+    const int count = bandCount(changed);
+    std::vector<char> seen(size_t(count), 0);
+    forEachBand(count, [&](int band) {
+        const auto [first, rows] = bandRows(band, count, changed.height);
+        bool here = false;
+        for (int y = first; y < first + rows; ++y) {
+            uint8_t* kept = &kept_[(size_t(changed.y + y) * size_t(width_) + size_t(changed.x)) * 4];
+            uint8_t* diff = &(*change)[size_t(y) * row];
+            here |= xorRow(diff, kept, diff, row);
+            xorRow(kept, diff, kept, row);
+        }
+        seen[size_t(band)] = here;
+    });
+    const bool any = std::any_of(seen.begin(), seen.end(), [](char c) { return c != 0; });
     if (!any) return;
     for (const Step& s : redo_) {
         cancelPacking(s.id);

@@ -24,6 +24,7 @@
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/autoplay/SelfPlayBridge.h"
+#include "game/bridge/ParentalGate.h"
 #include "game/bridge/PlatformBridge.h"
 #ifdef __EMSCRIPTEN__
 #include "game/bridge/WebBridge.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
         // The player runs on the virtual clock: no waiting for the display between frames.
         config.window.vsync = false;
         srand48(options.play.seed);
+        // The gate's sums from the same seeded draws, so a run replays whatever it types there.
+        ParentalGate::setDraws(ParentalGate::Draws::Seeded);
         status = app.start(config);
         // Headless, nobody sees the frames: only the screenshots are drawn.
         if (options.headless) Director::instance().setDrawingEnabled(false);

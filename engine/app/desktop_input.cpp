@@ -21,6 +21,20 @@ std::vector<Touch*>& single(Touch* t) {
     one[0] = t;
     return one;
 }
+
+// What a key types into a number field ('0'..'9', '\b', '\r'), or 0 when nothing.
+char typedBy(SDL_Keycode key) {
+    if (key >= SDLK_0 && key <= SDLK_9) return char('0' + (key - SDLK_0));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return char('1' + (key - SDLK_KP_1));
+    switch (key) {
+        case SDLK_KP_0: return '0';
+        case SDLK_BACKSPACE: return '\b';
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return '\r';
+        default: return 0;
+    }
+}
+
 // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (the Command key stands in for Ctrl on a Mac).
 std::optional<KeyDispatcher::Key> editKey(SDL_Keycode key, Uint16 mod) {
     if (!(mod & (KMOD_CTRL | KMOD_GUI))) return std::nullopt;
@@ -117,11 +131,12 @@ void DesktopInput::handle(const SDL_Event& e, Delivery delivery) {
             if (down && !e.key.repeat && dispatch) {
                 if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) keyDispatcher().dispatch(KeyDispatcher::Key::Back);
                 if (key == SDLK_MENU || key == SDLK_F10) keyDispatcher().dispatch(KeyDispatcher::Key::Menu);
+                if (const char typed = typedBy(key)) keyDispatcher().dispatchTyped(typed);
                 if (const auto edit = editKey(key, e.key.keysym.mod)) keyDispatcher().dispatch(*edit);
             }
             // The window's business, not the scene's: it works on a screen that is leaving too.
             if (down && !e.key.repeat && key == SDLK_F11) {
-                if (Window* w = Director::instance().window()) w->toggleFullscreen();
+                Director::instance().toggleFullscreen();
             }
             if (key == SDLK_LEFT) holdKey(keyLeft_, down);
             if (key == SDLK_RIGHT) holdKey(keyRight_, down);

@@ -59,8 +59,11 @@ void keepLargeBlocksReturnable() {
 }  // namespace
 
 Director& Director::instance() {
-    static Director d;
-    return d;
+    // Never destroyed: a program may end without shutdown(), and what a started director holds
+    // (scenes, their textures and handlers) must not be torn down at exit after the registries
+    // it would reach have gone. The system takes the window and the memory back.
+    static Director* const d = new Director();
+    return *d;
 }
 
 Renderer& Director::renderer() const {
@@ -127,6 +130,12 @@ void Director::shutdown() {
 }
 
 void Director::layoutStage() { pixels_ = window_ ? window_->pixelSize() : stage_; }
+
+void Director::toggleFullscreen() {
+    if (!window_) return;
+    window_->toggleFullscreen();
+    layoutStage();
+}
 
 Rect Director::viewport() const {
     // The largest rectangle of the stage's shape that fits the window, centred.
@@ -255,7 +264,10 @@ void Director::handleEvent(const SDL_Event& e) {
             return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: layoutStage(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window_) window_->updateSize();
+                    layoutStage();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     if (!background_) enterBackground();
@@ -295,6 +307,7 @@ void Director::step(float dt) {
     stats_.inputMs = msSince(inputStart);
 
     time_ += dt;
+    steadyTime_ += dt;
     ++frames_;
     const auto updateStart = Clock::now();
     if (!paused_) {

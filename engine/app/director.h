@@ -54,6 +54,9 @@ public:
     Size winSizeInPixels() const { return pixels_; }
     int density() const { return density_; }
     Window* window() const { return window_.get(); }
+    // Into the desktop's fullscreen or back; the stage is laid out for whatever the window is
+    // afterwards, granted or not.
+    void toggleFullscreen();
     Renderer& renderer() const;
 
     // Seconds per frame of the real-time loop.
@@ -115,8 +118,11 @@ public:
     enum class Framing { Stage, Window };
     bool saveScreenshot(const std::string& path, Framing framing = Framing::Stage) const;
 
-    // The virtual clock: seconds and frames run so far.
+    // The virtual clock: seconds and frames run so far since start().
     double time() const { return time_; }
+    // Seconds of frames run in this process, across every start and shutdown: a clock that never
+    // goes back, for what must outlast a restart (the grown-up gate's lock).
+    double steadyTime() const { return steadyTime_; }
     uint64_t frameCount() const { return frames_; }
     const FrameStats& lastFrameStats() const { return stats_; }
     // Off: frames run input, timers and actions but draw nothing. For headless runs that only
@@ -173,6 +179,7 @@ private:
     AppEventListener appListener_;
 
     double time_ = 0;
+    double steadyTime_ = 0;
     uint64_t frames_ = 0;
     FrameStats stats_;
 };

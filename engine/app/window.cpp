@@ -2,8 +2,10 @@
 #include "engine/app/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstring>
+#include <optional>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
@@ -11,6 +13,37 @@
 #include "engine/render/image.h"
 
 namespace engine {
+namespace {
+
+// SDL reports the size it asked for. On X11 without a window manager, fullscreen is refused and
+// the window keeps its size, yet SDL takes the screen's size as the window's until the window is
+// next resized: the game would be laid out for a screen it does not have. The X server knows the
+// window's real size; it is asked through the X library SDL has loaded already.
+std::optional<Size> sizeOnX11(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    using GetGeometry = int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    static const GetGeometry getGeometry = [] {
+        void* x11 = SDL_LoadObject("libX11.so.6");
+        return x11 ? reinterpret_cast<GetGeometry>(SDL_LoadFunction(x11, "XGetGeometry")) : nullptr;
+    }();
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!getGeometry || !getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
+                                     &border, &depth)) {
+        return std::nullopt;
+    }
+    return Size{float(width), float(height)};
+#else
+    (void)window;
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
 
 SDL_Surface* loadWindowIcon(const std::string& icon) {
     const std::string path = FileUtils::instance().findPath(icon);
@@ -69,6 +102,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     w->headless_ = driver && std::strcmp(driver, "offscreen") == 0;
+    w->updateSize();
     const bool synced = SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0;
     // The director's loop keeps the pace either way; this says why a window may tear. Offscreen
     // there is no display to wait for.
@@ -92,16 +126,17 @@ Window::~Window() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-Size Window::size() const {
+void Window::updateSize() {
+    // X11 has no high-density scaling in SDL 2: the window's pixels are its points.
+    if (const auto real = sizeOnX11(window_)) {
+        size_ = pixels_ = *real;
+        return;
+    }
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return {float(w), float(h)};
-}
-
-Size Window::pixelSize() const {
-    int w = 0, h = 0;
+    size_ = {float(w), float(h)};
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    return {float(w), float(h)};
+    pixels_ = {float(w), float(h)};
 }
 
 void Window::swap() {
@@ -116,9 +151,11 @@ void Window::swap() {
 bool Window::makeCurrent() { return SDL_GL_MakeCurrent(window_, context_) == 0; }
 
 bool Window::setFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
-    logWarning("window: cannot %s fullscreen: %s", on ? "go" : "leave", SDL_GetError());
-    return false;
+    const bool done = SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!done) logWarning("window: cannot %s fullscreen: %s", on ? "go" : "leave", SDL_GetError());
+    // Whatever was granted: the desktop may refuse without saying so.
+    updateSize();
+    return done;
 }
 
 bool Window::isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }

@@ -40,9 +40,12 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Size in screen coordinates and in drawable pixels; they differ on high-DPI screens.
-    Size size() const;
-    Size pixelSize() const;
+    // Size in screen coordinates and in drawable pixels; they differ on high-DPI screens. The
+    // window's real size, whatever the window manager granted, not the one asked for, as of the
+    // last updateSize (when it opened, changed fullscreen, or was told of a resize).
+    Size size() const { return size_; }
+    Size pixelSize() const { return pixels_; }
+    void updateSize();
     void swap();
     bool makeCurrent();
     // Between the desktop's fullscreen and the window it was; false (with a log line) when the
@@ -58,6 +61,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool headless_ = false;
+    Size size_, pixels_;
 };
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Back, Menu, undo and redo key delivery.
+// Back, Menu, undo, redo and typed key delivery.
 #include "engine/input/key_dispatcher.h"
 
 namespace engine {
@@ -23,6 +23,10 @@ void KeyDispatcher::dispatch(Key key) {
             case Key::Redo: h->keyRedoClicked(); break;
         }
     });
+}
+
+void KeyDispatcher::dispatchTyped(char key) {
+    handlers_.forEach([key](KeyHandler* h) { h->keyTyped(key); });
 }
 
 }  // namespace engine

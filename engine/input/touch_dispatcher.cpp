@@ -116,6 +116,96 @@ void TouchDispatcher::applyPending() {
     for (Entry& e : adds) insert(std::move(e));
 }
 
+void TouchDispatcher::rankFor(const Touch* touch, size_t count) {
+    order_.clear();
+    for (size_t i = 0; i < count && entries_[i].targeted;) {
+        const auto competes = [&](size_t k) {
+            return k < count && entries_[k].targeted && entries_[k].priority == entries_[i].priority &&
+                   entries_[k].targeted->competesByNearness();
+        };
+        if (!competes(i)) {
+            order_.push_back(i++);
+            continue;
+        }
+        // A run of competitors: those that would claim the touch go first, nearest first; a
+        // stable sort keeps the registration order between equally near ones.
+        ranked_.clear();
+        slots_.clear();
+        for (; competes(i); ++i) {
+            const Entry& e = entries_[i];
+            const auto n = e.removed ? std::nullopt : e.targeted->nearness(touch);
+            if (n) ranked_.push_back({*n, i});
+            else slots_.push_back(i);
+        }
+        std::stable_sort(ranked_.begin(), ranked_.end(),
+                         [](const Ranked& a, const Ranked& b) { return a.nearness < b.nearness; });
+        for (const Ranked& r : ranked_) order_.push_back(r.entry);
+        order_.insert(order_.end(), slots_.begin(), slots_.end());
+    }
+}
+
+std::vector<TouchDispatcher::Candidate> TouchDispatcher::candidatesFor(const Touch* touch) {
+    size_t count = 0;
+    while (count < entries_.size() && entries_[count].targeted) ++count;
+    rankFor(touch, count);
+    std::vector<Candidate> out;
+    for (const size_t i : order_) {
+        if (!entries_[i].removed) out.push_back({entries_[i].targeted, entries_[i].swallows});
+    }
+    return out;
+}
+
+void TouchDispatcher::beginTargeted(size_t count) {
+    // Each new touch goes round the targeted handlers on its own, since nearness is per touch.
+    beginning_.assign(left_.begin(), left_.end());
+    for (Touch* touch : beginning_) {
+        rankFor(touch, count);
+        for (const size_t i : order_) {
+            if (entries_[i].removed || !entries_[i].targeted->touchBegan(touch)) continue;
+            entries_[i].claimed.push_back(touch);
+            if (entries_[i].swallows) {
+                std::erase(left_, touch);
+                break;
+            }
+        }
+    }
+}
+
+void TouchDispatcher::deliverTargeted(Phase phase, size_t count) {
+    for (size_t i = 0; i < count && !left_.empty() && entries_[i].targeted; ++i) {
+        for (size_t t = 0; t < left_.size() && !entries_[i].removed;) {
+            Touch* touch = left_[t];
+            auto& claimed = entries_[i].claimed;
+            auto it = std::find(claimed.begin(), claimed.end(), touch);
+            if (it == claimed.end()) {
+                ++t;
+                continue;
+            }
+            if (phase != Phase::Moved) claimed.erase(it);
+            TargetedTouchHandler* h = entries_[i].targeted;
+            if (phase == Phase::Moved) h->touchMoved(touch);
+            else if (phase == Phase::Ended) h->touchEnded(touch);
+            else h->touchCancelled(touch);
+            if (entries_[i].swallows) left_.erase(left_.begin() + long(t));
+            else ++t;
+        }
+    }
+}
+
+void TouchDispatcher::deliverStandard(Phase phase, size_t count) {
+    for (size_t i = 0; i < count && !left_.empty(); ++i) {
+        if (entries_[i].removed || !entries_[i].standard) continue;
+        StandardTouchHandler* h = entries_[i].standard;
+        one_.assign(left_.begin(), left_.end());
+        switch (phase) {
+            case Phase::Began: h->touchesBegan(one_); break;
+            case Phase::Moved: h->touchesMoved(one_); break;
+            case Phase::Ended: h->touchesEnded(one_); break;
+            case Phase::Cancelled: h->touchesCancelled(one_); break;
+        }
+    }
+}
+
 void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches) {
     if (!enabled_ || touches.empty()) return;
     ++depth_;
@@ -127,47 +217,9 @@ void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches) 
     left_.assign(touches.begin(), touches.end());
 
     const size_t count = entries_.size();
-    for (size_t i = 0; i < count && !left_.empty(); ++i) {
-        if (entries_[i].removed) continue;
-        if (entries_[i].targeted) {
-            for (size_t t = 0; t < left_.size() && !entries_[i].removed;) {
-                Touch* touch = left_[t];
-                Entry& e = entries_[i];
-                bool claimedNow = false;
-                if (phase == Phase::Began) {
-                    if (e.targeted->touchBegan(touch)) {
-                        entries_[i].claimed.push_back(touch);
-                        claimedNow = true;
-                    }
-                } else {
-                    auto& claimed = e.claimed;
-                    auto it = std::find(claimed.begin(), claimed.end(), touch);
-                    if (it != claimed.end()) {
-                        claimedNow = true;
-                        if (phase != Phase::Moved) claimed.erase(it);
-                        TargetedTouchHandler* h = e.targeted;
-                        if (phase == Phase::Moved) h->touchMoved(touch);
-                        else if (phase == Phase::Ended) h->touchEnded(touch);
-                        else h->touchCancelled(touch);
-                    }
-                }
-                if (claimedNow && entries_[i].swallows) {
-                    left_.erase(left_.begin() + long(t));
-                } else {
-                    ++t;
-                }
-            }
-        } else {
-            StandardTouchHandler* h = entries_[i].standard;
-            one_.assign(left_.begin(), left_.end());
-            switch (phase) {
-                case Phase::Began: h->touchesBegan(one_); break;
-                case Phase::Moved: h->touchesMoved(one_); break;
-                case Phase::Ended: h->touchesEnded(one_); break;
-                case Phase::Cancelled: h->touchesCancelled(one_); break;
-            }
-        }
-    }
+    if (phase == Phase::Began) beginTargeted(count);
+    else deliverTargeted(phase, count);
+    deliverStandard(phase, count);
 
     --depth_;
     if (depth_ == 0) applyPending();

@@ -10,9 +10,11 @@
 namespace engine {
 namespace {
 
+// Never destroyed, so that a texture let go at exit (by a cache or a scene torn down late) still
+// finds it, whatever the order the process-wide objects go in.
 std::vector<Texture*>& liveTextures() {
-    static std::vector<Texture*> live;
-    return live;
+    static auto* const live = new std::vector<Texture*>();
+    return *live;
 }
 
 // Creating a texture or framebuffer must not disturb what the renderer has bound.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/touch_area.h"
+
 namespace engine {
 
 Control::Control() { setAnchorPoint({0.5f, 0.5f}); }
@@ -76,8 +78,7 @@ void Control::setSwallowsTouches(bool on) {
 }
 
 bool Control::isTouchInside(const Touch* touch) const {
-    const Vec2 local = convertToNodeSpace(touch->location());
-    return Rect{{0, 0}, contentSize()}.contains(local);
+    return touchAreaOf(*this).contains(convertToNodeSpace(touch->location()));
 }
 
 bool Control::isVisibleUpToRoot() const {
@@ -88,6 +89,11 @@ bool Control::isVisibleUpToRoot() const {
 }
 
 bool Control::canTake(const Touch* touch) const { return enabled_ && isVisibleUpToRoot() && isTouchInside(touch); }
+
+std::optional<TouchNearness> Control::nearness(const Touch* touch) const {
+    if (!canTake(touch)) return std::nullopt;
+    return nearnessTo(*this, touch->location());
+}
 
 void Control::onEnter() {
     // Registered before the children enter, so controls inside this one are asked first.

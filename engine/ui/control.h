@@ -80,12 +80,16 @@ public:
     bool swallowsTouches() const { return swallows_; }
     void setSwallowsTouches(bool on);
 
-    // Whether the touch lies on the control's content, as drawn.
+    // Whether the touch lies in the control's touch area: its content as drawn, grown to at
+    // least a fingertip's square on the stage.
     bool isTouchInside(const Touch* touch) const;
     // Whether this node and every ancestor are visible.
     bool isVisibleUpToRoot() const;
     // Enabled, visible up to the root and under the touch: what a control needs to take it.
     bool canTake(const Touch* touch) const;
+    // Controls whose touch areas overlap (cells of a grid): the nearer one is asked first.
+    bool competesByNearness() const override { return true; }
+    std::optional<TouchNearness> nearness(const Touch* touch) const override;
 
     void onEnter() override;
     void onExit() override;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/touch_area.h"
+
 namespace engine {
 
 RefPtr<ControlSlider> ControlSlider::create(RefPtr<Sprite> track, RefPtr<Sprite> progress, RefPtr<Sprite> thumb) {
@@ -99,7 +101,13 @@ float ControlSlider::valueForLocation(Vec2 world) const {
 
 bool ControlSlider::isTouchOnSlider(const Touch* touch) const {
     const Vec2 local = convertToNodeSpace(touch->location());
-    return Rect{{0, 0}, contentSize()}.contains(local) || thumb_->boundingBox().contains(local);
+    // A thin track is touched within a fingertip's height, like any control.
+    return touchAreaOf(*this).contains(local) || thumb_->boundingBox().contains(local);
+}
+
+std::optional<TouchNearness> ControlSlider::nearness(const Touch* touch) const {
+    if (tracking_ || !isEnabled() || !isVisibleUpToRoot() || !isTouchOnSlider(touch)) return std::nullopt;
+    return nearnessTo(*this, touch->location());
 }
 
 bool ControlSlider::touchBegan(Touch* touch) {

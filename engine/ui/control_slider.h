@@ -43,6 +43,7 @@ public:
 
     // The track and the thumb (which may stand out of it) take touches.
     bool isTouchOnSlider(const Touch* touch) const;
+    std::optional<TouchNearness> nearness(const Touch* touch) const override;
     bool touchBegan(Touch* touch) override;
     void touchMoved(Touch* touch) override;
     void touchEnded(Touch* touch) override;

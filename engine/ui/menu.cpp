@@ -1,6 +1,8 @@
 // Menu touch handling and layout.
 #include "engine/ui/menu.h"
 
+#include "engine/ui/touch_area.h"
+
 namespace engine {
 namespace {
 
@@ -44,15 +46,32 @@ void Menu::registerWithTouchDispatcher() {
 MenuItem* Menu::itemAt(Vec2 world) const {
     // Topmost first: the last drawn is the one the finger sees.
     const auto& kids = children();
+    MenuItem* nearest = nullptr;
+    float nearestDistance = 0;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(it->get());
-        if (item && item->isEnabled() && visibleUpToRoot(item) && item->containsWorldPoint(world)) return item;
+        if (!item || !item->isEnabled() || !visibleUpToRoot(item) || !item->touchAreaContains(world)) continue;
+        if (item->containsWorldPoint(world)) return item;
+        const float d = nearnessTo(*item, world).fromCentre;
+        if (!nearest || d < nearestDistance) {
+            nearest = item;
+            nearestDistance = d;
+        }
     }
-    return nullptr;
+    return nearest;
+}
+
+bool Menu::canTrack() const { return !tracking_ && enabled_ && visibleUpToRoot(this); }
+
+std::optional<TouchNearness> Menu::nearness(const Touch* touch) const {
+    if (!canTrack()) return std::nullopt;
+    const MenuItem* item = itemAt(touch->location());
+    if (!item) return std::nullopt;
+    return nearnessTo(*item, touch->location());
 }
 
 bool Menu::touchBegan(Touch* touch) {
-    if (tracking_ || !enabled_ || !visibleUpToRoot(this)) return false;
+    if (!canTrack()) return false;
     MenuItem* item = itemAt(touch->location());
     if (!item) return false;
     tracking_ = true;

@@ -27,12 +27,16 @@ public:
     void alignItemsHorizontally(float padding = 5);
     void alignItemsVertically(float padding = 5);
 
-    // The item under a world point, or null.
+    // The item a touch at a world point takes, or null: the topmost one whose picture is under
+    // it, else the one of nearest centre among those whose touch area holds it.
     MenuItem* itemAt(Vec2 world) const;
     MenuItem* selectedItem() const { return selected_.get(); }
     bool isTracking() const { return tracking_; }
 
     void registerWithTouchDispatcher() override;
+    // Menus side by side whose items' touch areas overlap: the nearer item's menu goes first.
+    bool competesByNearness() const override { return true; }
+    std::optional<TouchNearness> nearness(const Touch* touch) const override;
     bool touchBegan(Touch* touch) override;
     void touchMoved(Touch* touch) override;
     void touchEnded(Touch* touch) override;
@@ -45,6 +49,8 @@ protected:
     void forgetTouch();
 
 private:
+    bool canTrack() const;
+
     bool enabled_ = true;
     bool tracking_ = false;
     // Weak: a call-back may remove an item while a touch is on it.

@@ -2,6 +2,7 @@
 #include "engine/ui/menu_item.h"
 
 #include "engine/scene/sprite.h"
+#include "engine/ui/touch_area.h"
 
 namespace engine {
 
@@ -24,6 +25,10 @@ void MenuItem::activate() {
 bool MenuItem::containsWorldPoint(Vec2 world) const {
     const Vec2 local = convertToNodeSpace(world);
     return Rect{{0, 0}, contentSize()}.contains(local);
+}
+
+bool MenuItem::touchAreaContains(Vec2 world) const {
+    return touchAreaOf(*this).contains(convertToNodeSpace(world));
 }
 
 // Picture items ---------------------------------------------------------------------------------

@@ -32,6 +32,9 @@ public:
 
     // Whether a point in world space lies on the item (its content, as drawn).
     bool containsWorldPoint(Vec2 world) const;
+    // Whether it lies in the item's touch area: its content grown to a fingertip's square on the
+    // stage.
+    bool touchAreaContains(Vec2 world) const;
 
 protected:
     MenuItem() { setAnchorPoint({0.5f, 0.5f}); }

@@ -1,8 +1,12 @@
 // The gate's question, its typed answer and the lock after repeated wrong answers.
 #include "game/bridge/ParentalGate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+
+#include "engine/app/director.h"
 
 namespace {
 
@@ -13,9 +17,25 @@ std::minstd_rand& generator() {
     return g;
 }
 
+ParentalGate::Draws& draws() {
+    static ParentalGate::Draws d = ParentalGate::Draws::Unpredictable;
+    return d;
+}
+
+// Evenly from lowest..highest.
+int drawBetween(int lowest, int highest) {
+    if (draws() == ParentalGate::Draws::Seeded) return lowest + int(lrand48() % (highest - lowest + 1));
+    return std::uniform_int_distribution<int>(lowest, highest)(generator());
+}
+
+ParentalGate::Clock& lockClock() {
+    static ParentalGate::Clock c;
+    return c;
+}
+
 struct Lock {
     int wrongAnswers = 0;
-    double until = -1;  // on the director's clock; open before
+    double until = -1;  // on the gate's clock; open before
 };
 
 Lock& lock() {
@@ -23,10 +43,14 @@ Lock& lock() {
     return l;
 }
 
-// A lock that has run out is lifted, with the wrong answers before it forgotten.
+// A lock that has run out is lifted, with the wrong answers before it forgotten. One that would
+// still run for more than its minute was shut on a clock that has gone back since (a clock
+// changed under it): it runs its minute from now at most.
 void liftExpiredLock(double now) {
     Lock& l = lock();
-    if (l.until >= 0 && now >= l.until) l = {};
+    if (l.until < 0) return;
+    if (now >= l.until) l = {};
+    else l.until = std::min(l.until, now + ParentalGate::kLockSeconds);
 }
 
 }  // namespace
@@ -34,15 +58,15 @@ void liftExpiredLock(double now) {
 ParentalGate::ParentalGate() : question_(makeQuestion()) {}
 
 ParentalGate::Question ParentalGate::makeQuestion() {
-    const int answer = std::uniform_int_distribution<int>(kLowestAnswer, kHighestAnswer)(generator());
+    const int answer = drawBetween(kLowestAnswer, kHighestAnswer);
     const int least = (answer + 4) / 5;
     Question q;
-    q.first = std::uniform_int_distribution<int>(least, answer - least)(generator());
+    q.first = drawBetween(least, answer - least);
     q.second = answer - q.first;
     return q;
 }
 
-void ParentalGate::seedQuestions(unsigned seed) { generator().seed(seed); }
+void ParentalGate::setDraws(Draws d) { draws() = d; }
 
 void ParentalGate::typeDigit(int digit, double now) {
     if (digit < 0 || digit > 9 || typed_.size() >= kMaxDigits || isLocked(now)) return;
@@ -83,3 +107,7 @@ bool ParentalGate::isLocked(double now) {
 int ParentalGate::secondsLocked(double now) { return isLocked(now) ? int(std::ceil(lock().until - now)) : 0; }
 
 void ParentalGate::resetLock() { lock() = {}; }
+
+void ParentalGate::setClock(Clock c) { lockClock() = std::move(c); }
+
+double ParentalGate::now() { return lockClock() ? lockClock()() : engine::Director::instance().steadyTime(); }

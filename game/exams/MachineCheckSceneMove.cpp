@@ -91,10 +91,9 @@ Outcome testOneEye(Autoplayer& p) {
         std::erase_if(left, [&tried](Node* n) { return std::find(tried.begin(), tried.end(), n) != tried.end(); });
         if (left.empty()) return Outcome::Failed;
         Node* lens = left.front();
-        // Picked up by its upper part, which only this lens of the column covers.
-        const Size size = lens->contentSize();
-        const Vec2 from = lens->convertToWorldSpace({0.5f * size.width, 0.9f * size.height});
-        const Vec2 delta = target - Autoplayer::centreOf(lens);
+        // Picked up by its middle, as a child would.
+        const Vec2 from = Autoplayer::centreOf(lens);
+        const Vec2 delta = target - from;
         std::vector<Vec2> path;
         for (int i = 0; i <= 12; ++i) path.push_back(from + delta * (float(i) / 12));
         const Vec2 before = Autoplayer::centreOf(lens);

@@ -98,6 +98,11 @@ void JWLanguages::parseTexts(std::string_view data, std::map<std::string, std::s
                                kMaxEntryLength);
             continue;
         }
+        // A NUL would end the text wherever it is drawn (a value of NULs shows as nothing at all).
+        if (entry.find('\0') != std::string_view::npos) {
+            engine::logWarning("%s: the entry at byte %zu holds a NUL byte; left out", file, opening);
+            continue;
+        }
         std::string_view pieces[3];
         if (cutPieces(entry, pieces) < 3) continue;
         texts.insert_or_assign(std::string(pieces[0]), std::string(pieces[2]));

@@ -2,8 +2,11 @@
 #include "game/support/ParentalGatePopUp.h"
 
 #include <string>
+#include <vector>
 
-#include "engine/app/director.h"
+#include "engine/action/composite_actions.h"
+#include "engine/action/instant_actions.h"
+#include "engine/action/interval_actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "engine/scene/sprite.h"
@@ -33,8 +36,14 @@ constexpr Color3B kGreyed{150, 150, 150};
 constexpr Color3B kLit{255, 255, 255};
 constexpr const char* kFont = "ChalkboardSE-Bold";
 constexpr const char* kCaption = "For grown-ups: type the answer.";
+// A wrong answer: the card swings this far to each side, four swings in all, with a wobble.
+constexpr float kShakePoints = 8;
+constexpr int kShakeSwings = 4;
+constexpr const char* kWrongSound = "huangdongjiancha.mp3";
+// How long a button typed on the keyboard shows pressed.
+constexpr float kKeyShownSeconds = 0.12f;
 
-double now() { return Director::instance().time(); }
+double now() { return ParentalGate::now(); }
 
 void playKeySound() { AudioEngine::instance().playEffect("sub_button.wav"); }
 void playButtonSound() { AudioEngine::instance().playEffect("main_button.wav"); }
@@ -187,7 +196,8 @@ void ParentalGatePopUp::addPad() {
 }
 
 void ParentalGatePopUp::refresh(float) {
-    if (!question_ || !typed_ || !pad_) return;
+    // The wrong answer and its sum stay up until the card has stopped shaking.
+    if (!question_ || !typed_ || !pad_ || showingWrong_) return;
     const double t = now();
     const bool locked = ParentalGate::isLocked(t);
     question_->setString(questionText(gate_.question()));
@@ -215,12 +225,54 @@ void ParentalGatePopUp::eraseClick(Node*) {
 
 void ParentalGatePopUp::okClick(Node*) {
     playButtonSound();
+    const std::string typed = gate_.typed();
     const ParentalGate::Verdict verdict = gate_.submit(now());
     if (verdict == ParentalGate::Verdict::Right) {
         finish(true);
         return;
     }
+    if (verdict == ParentalGate::Verdict::Wrong) {
+        showWrong(typed);
+        return;
+    }
     refresh();
+}
+
+void ParentalGatePopUp::showWrong(const std::string& typed) {
+    showingWrong_ = true;
+    typed_->setString(typed);
+    pad_->setEnabled(false);
+    AudioEngine::instance().playEffect(kWrongSound);
+    // Out to the left, side to side, and back to the middle.
+    const float swing = kWrongShakeSeconds / kShakeSwings;
+    std::vector<RefPtr<FiniteAction>> shake{MoveBy::create(swing / 2, {-kShakePoints, 0})};
+    for (int i = 1; i < kShakeSwings; ++i) {
+        shake.push_back(MoveBy::create(swing, {(i % 2 ? 2 : -2) * kShakePoints, 0}));
+    }
+    shake.push_back(MoveBy::create(swing / 2, {(kShakeSwings % 2 ? 1 : -1) * kShakePoints, 0}));
+    shake.push_back(Place::create(board_->position()));
+    shake.push_back(CallFunc::create(this, &ParentalGatePopUp::didShowWrong));
+    board_->runAction(Sequence::create(std::move(shake)));
+}
+
+void ParentalGatePopUp::didShowWrong() {
+    showingWrong_ = false;
+    refresh();
+}
+
+void ParentalGatePopUp::keyTyped(char key) {
+    // A key works as its button on the pad would, and only when a tap on it would.
+    if (!pad_ || !pad_->isEnabled()) return;
+    const bool digit = key >= '0' && key <= '9';
+    if (!digit && key != '\b' && key != '\r') return;
+    const int tag = digit ? kDigitTag + (key - '0') : key == '\b' ? kEraseTag : kOkTag;
+    auto* button = pad_->childByTag<MenuItem>(tag);
+    if (!button || !button->isEnabled()) return;
+    // The button shows pressed for a moment, so the eye follows what the keyboard did.
+    button->selected();
+    button->runAction(Sequence::create({DelayTime::create(kKeyShownSeconds),
+                                        CallFunc::create([button] { button->unselected(); })}));
+    button->activate();
 }
 
 void ParentalGatePopUp::closeClick(Node*) {

@@ -1,9 +1,12 @@
 // The grown-up gate as a modal pop-up over the screen that asked: a sum to work out, a number
-// pad to type the answer on, OK, delete and close. The game keeps running underneath; the
-// answer comes back through a call-back. Back closes it as a "no".
+// pad to type the answer on, OK, delete and close. A keyboard's digits, Backspace and Return
+// work as the pad's keys. A wrong answer shakes the card with a short sound before the next sum
+// shows. The game keeps running underneath; the answer comes back through a call-back. Back
+// closes it as a "no".
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/scene/label.h"
 #include "engine/ui/menu.h"
@@ -39,12 +42,16 @@ public:
     static ParentalGatePopUp* current();
 
     const ParentalGate& gate() const { return gate_; }
+    // While a wrong answer is being shown (the card shaking, the pad deaf), before the next sum.
+    bool isShowingWrong() const { return showingWrong_; }
+    static constexpr float kWrongShakeSeconds = 0.4f;
 
     void typeDigitClick(engine::Node* sender);
     void eraseClick(engine::Node* sender);
     void okClick(engine::Node* sender);
     void closeClick(engine::Node* sender);
     void keyBackClicked() override;
+    void keyTyped(char key) override;
 
     void onEnter() override;
     void onExit() override;
@@ -59,6 +66,8 @@ private:
     engine::RefPtr<engine::Label> addLabel(int tag, engine::Vec2 at, float fontSize);
     // Question, typed digits and the lock, as they stand now.
     void refresh(float dt = 0);
+    void showWrong(const std::string& typed);
+    void didShowWrong();
     void finish(bool granted);
 
     ParentalGate gate_;
@@ -69,4 +78,5 @@ private:
     engine::Node* padlock_ = nullptr;
     engine::WeakPtr<engine::Node> asker_;
     Answer then_;
+    bool showingWrong_ = false;
 };

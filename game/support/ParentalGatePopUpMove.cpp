@@ -19,6 +19,12 @@ bool gateShowing(const Autoplayer& p) { return p.find("gate_panel.png") != nullp
 
 bool locked(const Autoplayer& p) { return p.find("gate_lock.png") != nullptr; }
 
+// A wrong answer (someone else's taps) is shown on a shaking card that takes no keys.
+bool showingWrong() {
+    const ParentalGatePopUp* gate = ParentalGatePopUp::current();
+    return gate && gate->isShowingWrong();
+}
+
 // The sum the card shows ("23 + 48 = ?"), or -1 when it cannot be read.
 int sumShown(const Autoplayer& p) {
     const auto* question = dynamic_cast<const engine::Label*>(p.findByTag(ParentalGatePopUp::kQuestionTag));
@@ -37,6 +43,9 @@ bool press(Autoplayer& p, int tag) {
 
 Autoplayer::Outcome answerGate(Autoplayer& p) {
     p.wait(kReadSeconds);
+    if (showingWrong() && !p.waitUntil([] { return !showingWrong(); }, 2 * ParentalGatePopUp::kWrongShakeSeconds)) {
+        return Autoplayer::Outcome::Failed;
+    }
     if (locked(p) && !p.waitUntil([&p] { return !locked(p); }, kLockWaitSeconds)) return Autoplayer::Outcome::Failed;
     const int sum = sumShown(p);
     if (sum < 0) return Autoplayer::Outcome::Failed;

@@ -5,6 +5,7 @@
 
 #include "engine/app/director.h"
 #include "engine/input/touch.h"
+#include "engine/ui/touch_area.h"
 
 using namespace engine;
 
@@ -21,11 +22,7 @@ bool VLTouchableSprite::initSprite() {
     return true;
 }
 
-Rect VLTouchableSprite::getRect() const {
-    const Size s = contentSize();
-    const float w = std::max(s.width, kMinimumHitSize), h = std::max(s.height, kMinimumHitSize);
-    return Rect{(w - s.width) * -0.5f, (h - s.height) * -0.5f, w, h};
-}
+Rect VLTouchableSprite::getRect() const { return grownToAtLeast(contentSize(), {kMinimumHitSize, kMinimumHitSize}); }
 
 Vec2 VLTouchableSprite::getPointInParentNode(const Touch* touch, const Node* node) {
     return node ? node->convertToNodeSpace(touch->location()) : touch->location();
@@ -50,11 +47,19 @@ Vec2 VLTouchableSprite::keptOnStage(Vec2 inParent) const {
     return parent() ? parent()->convertToNodeSpace(onStage) : onStage;
 }
 
-bool VLTouchableSprite::touchBegan(Touch* touch) {
+bool VLTouchableSprite::wouldTake(const Touch* touch) const {
     // A second finger while one already drags the sprite is someone else's touch.
-    if (isMoving_) return false;
-    if (!touchEnabled_ || !isShownWithAncestors()) return false;
-    if (!getRect().contains(getPointInParentNode(touch, this))) return false;
+    if (isMoving_ || !touchEnabled_ || !isShownWithAncestors()) return false;
+    return getRect().contains(getPointInParentNode(touch, this));
+}
+
+std::optional<TouchNearness> VLTouchableSprite::nearness(const Touch* touch) const {
+    if (!wouldTake(touch)) return std::nullopt;
+    return nearnessTo(*this, touch->location());
+}
+
+bool VLTouchableSprite::touchBegan(Touch* touch) {
+    if (!wouldTake(touch)) return false;
     isMoving_ = true;
     movingTouchId_ = touch->id();
     lastTouchPoint_ = getPointInParentNode(touch, parent());

@@ -39,6 +39,10 @@ public:
     engine::Rect getRect() const;
     static engine::Vec2 getPointInParentNode(const engine::Touch* touch, const engine::Node* node);
 
+    // Where touch areas overlap (lenses in a column, tools side by side) the tool whose picture is
+    // under the finger takes the touch, else the one whose centre is nearest.
+    bool competesByNearness() const override { return true; }
+    std::optional<engine::TouchNearness> nearness(const engine::Touch* touch) const override;
     bool touchBegan(engine::Touch* touch) override;
     void touchMoved(engine::Touch* touch) override;
     void touchEnded(engine::Touch* touch) override;
@@ -52,6 +56,7 @@ protected:
 
 private:
     bool isShownWithAncestors() const;
+    bool wouldTake(const engine::Touch* touch) const;
     bool ownsTouch(const engine::Touch* touch) const;
     // A position in the parent, moved onto the stage if it lies off it.
     engine::Vec2 keptOnStage(engine::Vec2 inParent) const;

@@ -172,6 +172,9 @@ class CookFixture(unittest.TestCase):
         and leaves neither those outputs nor temporary files."""
         for label, breakit, named, outputs in cases:
             with self.subTest(label):
+                # A fresh fixture in place of the last one (the test's own tearDown removes the
+                # one left at the end).
+                self.tearDown()
                 self.setUp()
                 breakit()
                 code, out = self.cook()
@@ -180,8 +183,6 @@ class CookFixture(unittest.TestCase):
                 for output in outputs:
                     self.assertFalse(os.path.exists(os.path.join(self.res, output)), f"{label}: {output} left")
                 self.assertEqual(self.leftovers(), [])
-                self.tearDown()
-        self.setUp()  # tearDown of the test itself needs a folder
 
 
 class CookTest(CookFixture):

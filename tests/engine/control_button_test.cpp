@@ -84,6 +84,42 @@ TEST_F(ButtonTest, APressSendsItsEventsInOrderWithTheStateAtEach) {
     EXPECT_EQ(below->began, 1);
 }
 
+// Cells of a grid closer than a fingertip (38 x 30 pictures 41.7 apart, rows 36 apart, with gaps
+// between them): every point of a cell up to its neighbours presses that cell; nothing falls
+// through to what lies below.
+TEST_F(ButtonTest, GridCellsCloserThanAFingertipShareTheirGapsWithoutAHole) {
+    button->removeFromParent();
+    constexpr float kPitchX = 250.f / 6, kPitchY = 36;
+    std::vector<RefPtr<ControlButton>> cells;
+    std::vector<int> pressed;
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            auto cell = ControlButton::create(Scale9Sprite::create());
+            cell->setPreferredSize({38, 30});
+            cell->setPosition(100 + kPitchX * float(col), 200 + kPitchY * float(row));
+            const int index = row * 3 + col;
+            cell->addHandler(ControlEvent::TouchUpInside, [&pressed, index](Node*, ControlEvent) { pressed.push_back(index); });
+            holder->addChild(cell);
+            cells.push_back(cell);
+        }
+    }
+    frame();
+    // Across the middle cell (index 1) and into its neighbours, both ways, a point every 2.
+    for (float dx = -kPitchX / 2 - 1; dx <= kPitchX / 2 + 1; dx += 2) {
+        for (float dy = -kPitchY / 2 - 1; dy <= kPitchY / 2 + 1; dy += 2) {
+            const Vec2 p = cells[1]->position() + Vec2{dx, dy};
+            const int expected = (dx < -kPitchX / 2 ? 0 : dx > kPitchX / 2 ? 2 : 1) + (dy > kPitchY / 2 ? 3 : 0);
+            SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+            pressed.clear();
+            const int belowBefore = below->began;
+            tap(p);
+            // Below the grid's lower edge too, within the lower cells' fingertip squares.
+            EXPECT_EQ(pressed, (std::vector<int>{expected}));
+            EXPECT_EQ(below->began, belowBefore);
+        }
+    }
+}
+
 TEST_F(ButtonTest, ADisabledOrHiddenButtonLetsTheTouchThrough) {
     struct Case {
         const char* name;

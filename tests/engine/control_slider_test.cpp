@@ -87,6 +87,25 @@ TEST_F(SliderTest, TappingTheTrackAndDraggingTheThumbSetTheValue) {
     EXPECT_EQ(below->began, 2);
 }
 
+// A track thinner than a fingertip (20 points, with a small thumb) is touched within 44 points
+// of height about it, and not beyond.
+TEST_F(SliderTest, AThinTrackTakesTouchesAFingertipHigh) {
+    slider->removeFromParent();
+    auto thin = ControlSlider::create(blankSprite({200, 20}), blankSprite({200, 20}), blankSprite({10, 10}));
+    ASSERT_TRUE(thin);
+    thin->setPosition(160, 240);
+    std::vector<float> got;
+    thin->addHandler(ControlEvent::ValueChanged, [&](Node*, ControlEvent) { got.push_back(thin->value()); });
+    scene->addChild(thin);
+    frame();
+    tap({110, 261});  // 21 above the middle, 11 above the track
+    tap({210, 219});  // 21 below
+    EXPECT_EQ(got, (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(below->began, 0);
+    tap({160, 264});  // 24 above: beyond the fingertip
+    EXPECT_EQ(below->began, 1);
+}
+
 TEST_F(SliderTest, APictureProgressIsClippedNotSqueezed) {
     RefPtr<Texture> tex = Texture::createFromImage(Image::blank(400, 80, {255, 255, 255, 255}), 2);
     auto slider2 = ControlSlider::create(blankSprite({200, 40}), Sprite::createWithTexture(tex), blankSprite({20, 20}));

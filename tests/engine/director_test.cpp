@@ -14,7 +14,10 @@
 #include "engine/app/transition.h"
 #include "engine/render/gl.h"
 #include "engine/render/image.h"
+#include "engine/render/texture_cache.h"
 #include "engine/scene/layer_color.h"
+#include "engine/scene/render_texture.h"
+#include "engine/scene/sprite.h"
 
 using namespace engine;
 
@@ -409,6 +412,30 @@ TEST_F(DirectorTest, ScreenshotShowsTheRunningScene) {
     EXPECT_EQ(image->height, 960);
     EXPECT_EQ(image->pixel(10, 10), (Color4B{0, 0, 255, 255}));   // row 0 is the top
     EXPECT_EQ(image->pixel(630, 950), (Color4B{255, 0, 0, 255}));
+}
+
+// A program that returns from main, or calls exit, with the director still started: the scene,
+// its textures and its handlers go at exit, after the engine's other process-wide objects may
+// have gone. Run in a process of its own, which must end as it asked to.
+TEST_F(DirectorTest, ExitingWithoutAShutdownEndsTheProgramCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto scene = Probe::make("s");
+            auto layer = InputLayer::make();
+            layer->setTouchEnabled(true);
+            layer->setKeypadEnabled(true);
+            layer->setAccelerometerEnabled(true);
+            scene->addChild(layer);
+            auto canvas = RenderTexture::create(64, 64);
+            scene->addChild(canvas);
+            scene->addChild(Sprite::createWithTexture(canvas->texture()));
+            scene->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+            director.runWithScene(scene);
+            frames(2);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(DirectorTest, ARestoredContextDrawsTheSameSceneAgain) {

@@ -121,6 +121,50 @@ TEST_F(MenuTest, SwallowsItsTouchesAndComesBeforeLayersAtHigherPriority) {
     EXPECT_EQ(below->began, 1);
 }
 
+// A small item takes touches within a fingertip's square on the stage, however its layer is
+// scaled; where two such areas overlap the item whose picture is under the finger wins, else
+// the nearer centre, so the gap between close items is split between them.
+TEST_F(MenuTest, SmallItemsTakeAFingertipsSquareAndCloseOnesSplitTheGap) {
+    auto layer = Layer::create();
+    layer->setAnchorPoint({0, 0});
+    layer->setScale(0.5f);
+    scene->addChild(layer);
+    // On the stage: a 10 x 10 item at (50, 100); 20 x 20 ones at (150, 100) and (176, 100); a
+    // 60 x 20 one at (250, 100) beside a 10 x 10 one at (290, 100).
+    const auto at = [](std::string name, Vec2 stage, Size size) {
+        auto i = MenuItem::create();
+        i->setContentSize({size.width * 2, size.height * 2});
+        i->setPosition(stage * 2);
+        return std::pair{name, i};
+    };
+    const std::pair<std::string, RefPtr<MenuItem>> items[] = {
+        at("lone", {50, 100}, {10, 10}),   at("left", {150, 100}, {20, 20}), at("right", {176, 100}, {20, 20}),
+        at("wide", {250, 100}, {60, 20}), at("small", {290, 100}, {10, 10}),
+    };
+    auto menu = Menu::create();
+    for (const auto& [name, i] : items) {
+        i->setCallback([this, name = name](Node*) { log.push_back(name); });
+        menu->addChild(i);
+    }
+    layer->addChild(menu);
+    director.step(0);
+    struct Case {
+        Vec2 tap;
+        const char* expected;  // "" for none
+    };
+    const Case cases[] = {
+        {{50, 100}, "lone"},  {{71, 121}, "lone"},   {{29, 79}, "lone"},  {{73, 100}, ""},   {{50, 123}, ""},
+        {{162, 100}, "left"}, {{164, 100}, "right"}, {{140, 118}, "left"}, {{127, 100}, ""},
+        {{278, 100}, "wide"}, {{284, 100}, "small"}, {{311, 100}, "small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tap.x) + "," + std::to_string(c.tap.y));
+        log.clear();
+        tap(c.tap);
+        EXPECT_EQ(log, c.expected[0] ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(MenuTest, ACallbackThatRemovesTheMenuIsSafe) {
     auto menu = Menu::create({});
     auto a = MenuItem::create([&](Node*) {

@@ -1,7 +1,9 @@
 // Touch delivery order, claiming, swallowing, and handlers changing during a delivery.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,13 @@ struct Targeted : TargetedTouchHandler {
     void touchMoved(Touch*) override { gLog.push_back(name + " moved"); }
     void touchEnded(Touch*) override { gLog.push_back(name + " ended"); }
     void touchCancelled(Touch*) override { gLog.push_back(name + " cancelled"); }
+    bool competesByNearness() const override { return competes; }
+    std::optional<TouchNearness> nearness(const Touch*) const override { return near; }
     std::string name;
     bool claims;
     std::function<void()> onBegan;
+    bool competes = false;
+    std::optional<TouchNearness> near;
 };
 
 struct Standard : StandardTouchHandler {
@@ -59,6 +65,73 @@ TEST_F(TouchDispatcherTest, LowerPriorityFirstAndLaterRegistrationFirstAmongEqua
     d.addTargeted(&low, -128, false);
     send(Phase::Began);
     EXPECT_EQ(gLog, (std::vector<std::string>{"low began", "second began", "first began", "std began 1"}));
+}
+
+// Competing handlers of equal priority are asked nearest first (the picture under the finger
+// before a nearer centre), those that would not claim the touch after them; a handler that does
+// not compete keeps them apart, and other priorities keep their order.
+TEST_F(TouchDispatcherTest, NearerCompetitorsAreAskedFirstAmongEquals) {
+    struct Case {
+        const char* name;
+        std::optional<TouchNearness> older, newer;
+        bool barrierBetween;  // a modal layer registered between the two
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"neither would claim: later registration first", {}, {}, false, {"low", "newer", "older", "plain", "high"}},
+        {"the older is nearer", TouchNearness{0, 5}, TouchNearness{0, 30}, false,
+         {"low", "older", "newer", "plain", "high"}},
+        {"the newer is nearer", TouchNearness{0, 30}, TouchNearness{0, 5}, false,
+         {"low", "newer", "older", "plain", "high"}},
+        {"on the older's picture, nearer the newer's centre", TouchNearness{0, 20}, TouchNearness{2, 3}, false,
+         {"low", "older", "newer", "plain", "high"}},
+        {"equally near: later registration first", TouchNearness{1, 5}, TouchNearness{1, 5}, false,
+         {"low", "newer", "older", "plain", "high"}},
+        {"only the older would claim", TouchNearness{0, 5}, {}, false, {"low", "older", "newer", "plain", "high"}},
+        {"a modal layer between them", TouchNearness{0, 5}, TouchNearness{0, 30}, true,
+         {"low", "newer", "modal", "older", "plain", "high"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gLog.clear();
+        Targeted older("older", false), modal("modal", false), newer("newer", false), plain("plain", false);
+        Targeted low("low", false), high("high", false);
+        // The low and high ones would be nearest of all, yet priority comes first.
+        low.competes = high.competes = older.competes = newer.competes = true;
+        low.near = high.near = TouchNearness{0, 0};
+        older.near = c.older;
+        newer.near = c.newer;
+        d.addTargeted(&plain, 1, true);
+        d.addTargeted(&older, 1, true);
+        if (c.barrierBetween) d.addTargeted(&modal, 1, true);
+        d.addTargeted(&newer, 1, true);
+        d.addTargeted(&low, 0, true);
+        d.addTargeted(&high, 2, true);
+        send(Phase::Began);
+        std::vector<std::string> asked;
+        for (const std::string& name : c.asked) asked.push_back(name + " began");
+        EXPECT_EQ(gLog, asked);
+        d.removeAll();
+    }
+}
+
+TEST_F(TouchDispatcherTest, EachNewTouchGoesToItsNearestAndTheNearestGetsItsEnd) {
+    // Two tools whose areas overlap; each touch of one delivery goes to its own nearest.
+    struct Tool : Targeted {
+        Tool(std::string n, float x) : Targeted(std::move(n), true), x(x) { competes = true; }
+        std::optional<TouchNearness> nearness(const Touch* t) const override {
+            return TouchNearness{0, std::abs(t->location().x - x)};
+        }
+        float x;
+    };
+    Tool left("left", 0), right("right", 30);
+    d.addTargeted(&left, 1, true);
+    d.addTargeted(&right, 1, true);
+    send(Phase::Began, {a.get(), b.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"left began", "right began"}));
+    gLog.clear();
+    send(Phase::Ended, {b.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"right ended"}));
 }
 
 TEST_F(TouchDispatcherTest, ClaimedTouchesFollowTheirClaimerAndSwallowingHidesThem) {

@@ -39,7 +39,7 @@ Texts readByteByByte(const uint8_t* data, size_t size) {
             }
         }
         ++pos;
-        if (tooLong) continue;
+        if (tooLong || std::memchr(entry, '\0', length)) continue;
         std::string pieces[3], piece;
         int count = 0;
         for (size_t i = 0; i <= length && count < 3; ++i) {
@@ -55,8 +55,8 @@ Texts readByteByByte(const uint8_t* data, size_t size) {
     return texts;
 }
 
-bool holdsQuoteOrSemicolon(const std::string& s) {
-    return s.find_first_of("\";") != std::string::npos;
+bool holdsQuoteSemicolonOrNul(const std::string& s) {
+    return s.find_first_of(std::string_view("\";\0", 3)) != std::string::npos;
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Texts texts;
     JWLanguages::parseTexts(std::string_view(reinterpret_cast<const char*>(data), size), texts, "fuzz.txt");
     for (const auto& [key, value] : texts) {
-        if (key.empty() || value.empty() || holdsQuoteOrSemicolon(key) || holdsQuoteOrSemicolon(value)) {
+        if (key.empty() || value.empty() || holdsQuoteSemicolonOrNul(key) || holdsQuoteSemicolonOrNul(value)) {
             __builtin_trap();
         }
     }

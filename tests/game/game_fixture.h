@@ -19,6 +19,7 @@
 #include "game/app/GameSharedService.h"
 #include "engine/ui/menu.h"
 #include "game/bridge/GrownUpMessages.h"
+#include "game/bridge/ParentalGate.h"
 #include "game/bridge/PictureAlbum.h"
 #include "game/bridge/PlatformBridge.h"
 #include "game/support/JWKeyPadScence.h"
@@ -80,6 +81,8 @@ protected:
     }
 
     void startDirector(int width, int height) {
+        // The gate's sums follow the seeded draws, so a test asks the same ones every run.
+        ParentalGate::setDraws(ParentalGate::Draws::Seeded);
         if (const char* res = std::getenv("EYECLINIC_RES")) engine::FileUtils::instance().setResourceRoot(res);
         writable = std::filesystem::path(::testing::TempDir()) /
                    ("eyeclinic-" + std::to_string(getpid()) + "-" +

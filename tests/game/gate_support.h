@@ -33,8 +33,15 @@ inline bool answerGateRightly(Autoplayer& p) {
     return answer >= 0 && typeOnGate(p, std::to_string(answer));
 }
 
-// A wrong answer of two digits.
+// Whether the gate showing now is shaking off a wrong answer.
+inline bool gateShowsWrong() {
+    const ParentalGatePopUp* gate = ParentalGatePopUp::current();
+    return gate && gate->isShowingWrong();
+}
+
+// A wrong answer of two digits, and the wait until the card has shown it and takes keys again.
 inline bool answerGateWrongly(Autoplayer& p) {
     const int answer = gateAnswer();
-    return answer >= 0 && typeOnGate(p, std::to_string(answer == 99 ? 98 : answer + 1));
+    if (answer < 0 || !typeOnGate(p, std::to_string(answer == 99 ? 98 : answer + 1))) return false;
+    return p.waitUntil([] { return !gateShowsWrong(); }, 2 * ParentalGatePopUp::kWrongShakeSeconds);
 }

@@ -147,6 +147,31 @@ TEST_F(LanguagesTest, AnOverLongEntryIsLeftOutAndTheNextOneRead) {
     }
 }
 
+// A NUL byte in a key or a value (a value of NULs gave an empty title, drawn into a texture of no
+// size) leaves that entry out with a line naming the file; the entries around it are read.
+TEST_F(LanguagesTest, AnEntryWithANulByteIsLeftOutAndTheNextOneRead) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a value of NULs only", "\"A\" = \"1\";\"Stamp\" = \"\0\0\0\";\"B\" = \"2\";"s},
+        {"a NUL inside a value", "\"A\" = \"1\";\"Stamp\" = \"St\0mp\";\"B\" = \"2\";"s},
+        {"a NUL in the key", "\"A\" = \"1\";\"Sta\0mp\" = \"S\";\"B\" = \"2\";"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines.clear();
+        EXPECT_EQ(parse(c.file), (Texts{{"A", "1"}, {"B", "2"}}));
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find("test.txt: the entry at byte 10 holds a NUL byte"), std::string::npos) << logLines[0];
+    }
+    // Between entries it is a byte like any other there.
+    logLines.clear();
+    EXPECT_EQ(parse("\"A\" = \"1\";\0\n\"B\" = \"2\";"s), (Texts{{"A", "1"}, {"B", "2"}}));
+    EXPECT_TRUE(logLines.empty());
+}
+
 TEST_F(LanguagesTest, AKeyWithoutATextComesBackAsTheVeryPointer) {
     JWLanguages& table = *JWLanguages::curLanguages();
     table.texts = {{"Pencil", "えんぴつ"}, {"Stamp", ""}};

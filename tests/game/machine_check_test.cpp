@@ -3,6 +3,7 @@
 // ends and the step written.
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 #include <utility>
 
@@ -42,11 +43,10 @@ protected:
             if (n != target && n != besides) return n;
         }
     }
-    // Picks the lens up by its upper part (the neighbours' widened hit boxes overlap its centre)
-    // and moves it in steps until its centre is on `target`, straight or, `belowEyes`, down under
-    // the eyes, across and up (so as not to pass over the other eye); the finger lifts there.
-    void dragLens(VLTouchableSprite* l, Vec2 target, bool belowEyes = false) {
-        const Vec2 grip{0, l->contentSize().height * 0.4f};
+    // Picks the lens up by `grip` from its centre and moves it in steps until its centre is on
+    // `target`, straight or, `belowEyes`, down under the eyes, across and up (so as not to pass
+    // over the other eye); the finger lifts there.
+    void dragLens(VLTouchableSprite* l, Vec2 target, bool belowEyes = false, Vec2 grip = {}) {
         const Vec2 start = centreOf(l);
         std::vector<Vec2> legs = {start};
         if (belowEyes) {
@@ -123,6 +123,40 @@ TEST_F(MachineCheckTest, BuildsTheMachineCoverChartAndLeftColumn) {
     start(4);
     EXPECT_EQ(game->machineSprite()->position(), (Vec2{160, 0.574f * 480}));
     EXPECT_EQ(game->leftTestCover()->position(), (Vec2{0.655f * 320, 0.532f * 480}));
+}
+
+// The column's touch areas overlap (100 points high, 48 apart): a press takes the lens whose
+// picture is under the finger, and in the gap between two the nearer one, whichever of them
+// was registered later.
+TEST_F(MachineCheckTest, APressTakesTheLensUnderTheFinger) {
+    start(1);
+    const float h = lens(true, 1)->contentSize().height;
+    ASSERT_GT(VLTouchableSprite::kMinimumHitSize, 48 + h / 2) << "the areas no longer overlap the next lens's centre";
+    struct Grip {
+        const char* name;
+        float dy;  // from the lens's centre
+    };
+    const float gap = 48 - h;
+    for (const Grip grip : {Grip{"centre", 0}, Grip{"near its top edge", 0.45f * h}, Grip{"near its bottom edge", -0.45f * h},
+                            Grip{"in the gap above, nearer it", h / 2 + gap * 0.3f},
+                            Grip{"in the gap below, nearer it", -h / 2 - gap * 0.3f}}) {
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(std::string(grip.name) + ", lens " + std::to_string(n));
+            std::vector<Vec2> before;
+            for (int k = 1; k <= 8; ++k) before.push_back(lens(true, k)->position());
+            const Vec2 at = centreOf(lens(true, n)) + Vec2{0, grip.dy};
+            inject::fingerDown(0, at);
+            frames(1);
+            inject::fingerMove(0, at + Vec2{20, 0});
+            frames(1);
+            for (int k = 1; k <= 8; ++k) {
+                const Vec2 moved = k == n ? Vec2{20, 0} : Vec2{};
+                EXPECT_EQ(lens(true, k)->position(), before[size_t(k - 1)] + moved) << "lens " << k;
+            }
+            inject::fingerUp(0, at + Vec2{20, 0});
+            seconds(0.35f);
+        }
+    }
 }
 
 TEST_F(MachineCheckTest, TargetsAreDrawnIndependentlyAtTheStart) {

@@ -2,10 +2,13 @@
 // wrong answers, and the pop-up over a screen (modal, Back, an asker that is gone, nobody there).
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <random>
 
+#include "engine/app/event_injector.h"
 #include "engine/ui/menu.h"
 #include "game/bridge/ParentalGate.h"
 #include "game/support/JWKeyPadScence.h"
@@ -23,9 +26,23 @@ class ParentalGateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ParentalGate::resetLock();
-        ParentalGate::seedQuestions(7);
+        ParentalGate::setDraws(ParentalGate::Draws::Seeded);
+        srand48(7);
     }
-    void TearDown() override { ParentalGate::resetLock(); }
+    void TearDown() override {
+        ParentalGate::resetLock();
+        ParentalGate::setClock(nullptr);
+    }
+    // Three wrong answers at `now`.
+    static void shut(double now) {
+        for (int i = 0; i < ParentalGate::kWrongAnswersBeforeLock; ++i) {
+            ParentalGate gate;
+            const int answer = gate.question().answer();
+            for (const char d : std::to_string(answer == 99 ? 98 : answer + 1)) gate.typeDigit(d - '0', now);
+            ASSERT_EQ(gate.submit(now), ParentalGate::Verdict::Wrong);
+        }
+        ASSERT_TRUE(ParentalGate::isLocked(now));
+    }
 };
 
 TEST_F(ParentalGateTest, AnswersAreSpreadEvenlyOverTenToNinetyNine) {
@@ -121,6 +138,49 @@ TEST_F(ParentalGateTest, ThreeWrongAnswersShutTheGateForAMinute) {
     EXPECT_EQ(ParentalGate::secondsLocked(0), 0);
 }
 
+// The clock the lock was shut on set back (a restart, a changed clock): the lock still opens a
+// minute from the first look after, and a clock run far ahead opens it at once.
+TEST_F(ParentalGateTest, ALockNeverLastsLongerThanItsMinuteWhateverTheClockDoes) {
+    double clock = 1000;
+    ParentalGate::setClock([&clock] { return clock; });
+    shut(ParentalGate::now());
+    EXPECT_EQ(ParentalGate::secondsLocked(ParentalGate::now()), 60);
+    const struct {
+        double clock;
+        int secondsLocked;
+    } looks[] = {
+        {10, 60},  // gone back: a minute from here, not 990 s
+        {40, 30},
+        {69.5, 1},
+        {70, 0},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE("clock at " + std::to_string(look.clock));
+        clock = look.clock;
+        EXPECT_EQ(ParentalGate::secondsLocked(ParentalGate::now()), look.secondsLocked);
+        EXPECT_EQ(ParentalGate::isLocked(ParentalGate::now()), look.secondsLocked > 0);
+    }
+    shut(ParentalGate::now());
+    clock = 1e9;
+    EXPECT_FALSE(ParentalGate::isLocked(ParentalGate::now()));
+}
+
+// Seeded, the sums follow lrand48 as the rest of the game does: the same seed asks the same
+// sums, so a recorded run that typed a right answer types it again.
+TEST_F(ParentalGateTest, SeededSumsReplayWithTheGamesDraws) {
+    const auto sums = [](long seed) {
+        srand48(seed);
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < 20; ++i) {
+            const auto q = ParentalGate::makeQuestion();
+            out.emplace_back(q.first, q.second);
+        }
+        return out;
+    };
+    EXPECT_EQ(sums(3), sums(3));
+    EXPECT_NE(sums(3), sums(4));
+}
+
 TEST_F(ParentalGateTest, ThePadTakesTwoDigitsAndDeleteTakesTheLastBack) {
     ParentalGate gate;
     for (const int d : {4, 0, 7}) gate.typeDigit(d, 0);
@@ -150,7 +210,10 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         ParentalGate::resetLock();
-        ParentalGate::seedQuestions(11);
+        srand48(11);
+        showScreen();
+    }
+    void showScreen() {
         scene = Scene::create();
         screen = Screen::make({160, 340});
         scene->addChild(screen);
@@ -173,9 +236,23 @@ protected:
         const auto* key = dynamic_cast<const MenuItemSprite*>(player.findByTag(ParentalGatePopUp::kDigitTag + 5));
         return key && key->normalImage()->color() != Color3B{255, 255, 255};
     }
-    std::string typedShown() const {
-        const auto* typed = dynamic_cast<const Label*>(player.findByTag(ParentalGatePopUp::kTypedTag));
-        return typed ? typed->string() : "(none)";
+    std::string typedShown() const { return labelShown(ParentalGatePopUp::kTypedTag); }
+    std::string questionShown() const { return labelShown(ParentalGatePopUp::kQuestionTag); }
+    std::string labelShown(int tag) const {
+        const auto* label = dynamic_cast<const Label*>(player.findByTag(tag));
+        return label ? label->string() : "(none)";
+    }
+    // The card: the panel and everything on it.
+    const Node* card() const {
+        const Node* panel = player.find("gate_panel.png");
+        return panel ? panel->parent() : nullptr;
+    }
+    // Keys pressed and let go on the keyboard, a frame each.
+    void press(std::initializer_list<SDL_Keycode> keys) {
+        for (const SDL_Keycode key : keys) {
+            inject::keyPress(key);
+            frames(1);
+        }
     }
 
     RefPtr<Scene> scene;
@@ -296,10 +373,12 @@ TEST_F(GatePopUpTest, AChildsRandomTapsRarelyPassAndShutTheGateForAMinuteAtATime
             ask(screen.get());
         }
         player.tap(Vec2{x(child), y(child)});
-        if (!ParentalGate::isLocked(director().time())) continue;
+        if (!ParentalGate::isLocked(ParentalGate::now())) continue;
 
         ++locks;
-        const double shut = director().time();
+        const double shut = ParentalGate::now();
+        // The lock shows once the card has shaken off the answer that shut it.
+        ASSERT_TRUE(player.waitUntil([] { return !gateShowsWrong(); }, 1));
         EXPECT_TRUE(player.find("gate_lock.png"));
         EXPECT_TRUE(padGreyed());
         EXPECT_EQ(typedShown(), "1:00");
@@ -311,7 +390,7 @@ TEST_F(GatePopUpTest, AChildsRandomTapsRarelyPassAndShutTheGateForAMinuteAtATime
         frames(int((ParentalGate::kLockSeconds - 1) * 10), 0.1f);
         EXPECT_TRUE(player.find("gate_lock.png")) << "still shut after 59 s";
         frames(int(1.5 * 10), 0.1f);
-        EXPECT_FALSE(player.find("gate_lock.png")) << "open again after a minute (" << director().time() - shut << " s)";
+        EXPECT_FALSE(player.find("gate_lock.png")) << "open again after a minute (" << ParentalGate::now() - shut << " s)";
         EXPECT_FALSE(padGreyed());
     }
     // Thirty tries: at most one in ninety passes, so even one pass is a rare run.
@@ -319,6 +398,141 @@ TEST_F(GatePopUpTest, AChildsRandomTapsRarelyPassAndShutTheGateForAMinuteAtATime
     // And once open, a grown-up gets through at once.
     ASSERT_TRUE(answerGateRightly(player));
     EXPECT_TRUE(answers.back());
+}
+
+// A wrong answer stays up, the card shaking and deaf to keys, before the next sum shows.
+TEST_F(GatePopUpTest, AWrongAnswerShakesTheCardBeforeTheNextSumShows) {
+    ASSERT_TRUE(ask(screen.get()));
+    const std::string firstSum = questionShown();
+    const Vec2 rest = card()->position();
+    const int answer = gateAnswer();
+    const std::string wrong = std::to_string(answer == 99 ? 98 : answer + 1);
+    ASSERT_TRUE(typeOnGate(player, wrong));
+    ASSERT_TRUE(ParentalGatePopUp::current()->isShowingWrong());
+    float swing = 0;
+    int shakingFrames = 0;
+    while (gateShowsWrong() && shakingFrames < 120) {
+        EXPECT_EQ(questionShown(), firstSum) << "the sum answered stays until the shake is over";
+        EXPECT_EQ(typedShown(), wrong);
+        swing = std::max(swing, std::abs(card()->position().x - rest.x));
+        // Neither the pad nor the keyboard types while it shakes.
+        if (shakingFrames == 2) press({SDLK_5});
+        if (shakingFrames == 3) tapGateKey(player, ParentalGatePopUp::kDigitTag + 5);
+        frames(1);
+        ++shakingFrames;
+    }
+    EXPECT_GE(swing, 4.f) << "the card shook";
+    EXPECT_LE(shakingFrames / 60.f, 2 * ParentalGatePopUp::kWrongShakeSeconds);
+    EXPECT_EQ(card()->position(), rest);
+    const auto& next = ParentalGatePopUp::current()->gate().question();
+    EXPECT_EQ(questionShown(), std::to_string(next.first) + " + " + std::to_string(next.second) + " = ?");
+    EXPECT_EQ(typedShown(), "");
+    EXPECT_TRUE(answers.empty());
+}
+
+// Digits on the number row or the keypad, Backspace and Return work as the pad's keys, through
+// real key events.
+TEST_F(GatePopUpTest, AKeyboardTypesOnThePad) {
+    const auto row = [](char d) { return SDL_Keycode(SDLK_0 + (d - '0')); };
+    const auto keypad = [](char d) { return d == '0' ? SDL_Keycode(SDLK_KP_0) : SDL_Keycode(SDLK_KP_1 + (d - '1')); };
+    enum Answer { kRight, kWrong, kTypoErased };
+    const struct {
+        const char* what;
+        SDL_Keycode (*digitKey)(char);
+        SDL_Keycode enter;
+        Answer answer;
+        std::vector<bool> expected;
+    } cases[] = {
+        {"number row and Return", row, SDLK_RETURN, kRight, {true}},
+        {"keypad and its Enter", keypad, SDLK_KP_ENTER, kRight, {true}},
+        {"a typo taken back with Backspace", row, SDLK_RETURN, kTypoErased, {true}},
+        {"a wrong answer", keypad, SDLK_RETURN, kWrong, {}},
+    };
+    // A typed key's button shows pressed for a moment.
+    ASSERT_TRUE(ask(screen.get()));
+    press({SDLK_3});
+    const auto* three = dynamic_cast<const MenuItem*>(player.findByTag(ParentalGatePopUp::kDigitTag + 3));
+    ASSERT_TRUE(three);
+    EXPECT_TRUE(three->isSelected());
+    seconds(0.3f);
+    EXPECT_FALSE(three->isSelected());
+    player.back();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        ParentalGate::resetLock();
+        ASSERT_TRUE(ask(screen.get()));
+        const int answer = gateAnswer();
+        const std::string digits = std::to_string(c.answer == kWrong ? (answer == 99 ? 98 : answer + 1) : answer);
+        if (c.answer == kTypoErased) {
+            press({c.digitKey('7'), c.digitKey('7')});
+            EXPECT_EQ(typedShown(), "77");
+            press({SDLK_BACKSPACE, SDLK_BACKSPACE});
+            EXPECT_EQ(typedShown(), "");
+        }
+        for (const char d : digits) press({c.digitKey(d)});
+        EXPECT_EQ(typedShown(), digits);
+        press({c.enter});
+        EXPECT_EQ(answers, c.expected);
+        EXPECT_EQ(ParentalGatePopUp::current() != nullptr, c.expected.empty());
+        if (c.answer == kWrong) {
+            EXPECT_TRUE(gateShowsWrong());
+            player.back();
+        }
+    }
+}
+
+// The lock is shut on a clock the director's restart does not set back: after a shutdown and a
+// new start in one process (a second start of the native side on Android) it has at most its
+// minute left, and a shut pad takes no key.
+TEST_F(GatePopUpTest, TheLockRunsItsMinuteAcrossARestartOfTheDirector) {
+    frames(3000, 0.1f);  // five minutes of play before
+    ASSERT_TRUE(ask(screen.get()));
+    for (int i = 0; i < ParentalGate::kWrongAnswersBeforeLock; ++i) {
+        ASSERT_TRUE(answerGateWrongly(player));
+    }
+    ASSERT_TRUE(player.find("gate_lock.png"));
+    frames(100, 0.1f);
+
+    director().shutdown();
+    TextureCache::instance().removeAll();
+    startDirector(320, 480);
+    showScreen();
+    ASSERT_TRUE(ask(screen.get()));
+    const int left = ParentalGate::secondsLocked(ParentalGate::now());
+    EXPECT_GT(left, 0) << "a restart does not lift the lock";
+    EXPECT_LE(left, 50);
+    EXPECT_TRUE(player.find("gate_lock.png"));
+    EXPECT_EQ(typedShown(), "0:" + std::to_string(left));
+    press({SDLK_4});
+    EXPECT_EQ(ParentalGatePopUp::current()->gate().typed(), "");
+    frames((left + 1) * 10, 0.1f);
+    EXPECT_FALSE(player.find("gate_lock.png"));
+    EXPECT_TRUE(answerGateRightly(player));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+// A seeded run replays at the gate: the same seed asks the same sums, so the same taps meet the
+// same answers and open (or shut) the gate at the same moments.
+TEST_F(GatePopUpTest, TheSameSeedAndTapsPlayTheGateTheSameWay) {
+    const auto play = [this] {
+        if (ParentalGatePopUp::current()) player.back();
+        srand48(5);
+        ParentalGate::resetLock();
+        answers.clear();
+        std::mt19937 child(3);
+        std::uniform_real_distribution<float> x(20, 300), y(30, 450);
+        std::vector<std::string> seen;
+        for (int tap = 0; tap < 400; ++tap) {
+            if (!ParentalGatePopUp::current()) ask(screen.get());
+            player.tap(Vec2{x(child), y(child)});
+            seen.push_back(questionShown() + " | " + typedShown() + " | " + std::to_string(answers.size()));
+        }
+        return seen;
+    };
+    const std::vector<std::string> first = play();
+    EXPECT_EQ(play(), first);
 }
 
 }  // namespace

@@ -102,6 +102,60 @@ TEST_F(ToolTest, SmallToolsAreGrabbedWithinAtLeastAHundredPoints) {
     }
 }
 
+// Tools close together, their areas overlapping: the picture under the finger takes the touch,
+// else the nearest centre, measured on the stage whatever each tool's layer is scaled by, and
+// whichever tool was registered later (the one asked first among equals before).
+TEST_F(ToolTest, CloseToolsGoToThePictureUnderTheFingerElseTheNearestCentre) {
+    struct Tool {
+        Size size;
+        Vec2 at;  // its centre, on the stage
+        float layerScale;
+    };
+    struct Case {
+        const char* name;
+        Tool first, second;  // the second is registered later
+        Vec2 press;
+        int taken;  // 1 or 2
+    };
+    const Case cases[] = {
+        {"lenses 48 apart, the upper one's centre", {{44, 44}, {60, 300}, 1}, {{44, 44}, {60, 252}, 1}, {60, 300}, 1},
+        {"lenses 48 apart, the lower one's centre", {{44, 44}, {60, 300}, 1}, {{44, 44}, {60, 252}, 1}, {60, 252}, 2},
+        {"in the gap, nearer the upper", {{44, 44}, {60, 300}, 1}, {{44, 44}, {60, 252}, 1}, {60, 277}, 1},
+        {"side by side, the left one's right edge", {{40, 60}, {100, 200}, 1}, {{40, 60}, {150, 200}, 1}, {118, 200}, 1},
+        {"on a wide picture, nearer a narrow one's centre", {{100, 40}, {100, 200}, 1}, {{40, 40}, {175, 200}, 1},
+         {145, 200}, 1},
+        {"the narrow one's picture beside the wide one", {{100, 40}, {100, 200}, 1}, {{40, 40}, {175, 200}, 1},
+         {160, 200}, 2},
+        {"in a half-size layer, nearer on the stage", {{44, 44}, {60, 300}, 1}, {{88, 88}, {60, 260}, 0.5f}, {60, 285}, 1},
+        {"in a half-size layer, on its picture", {{44, 44}, {60, 300}, 1}, {{88, 88}, {60, 260}, 0.5f}, {60, 275}, 2},
+    };
+    tool->removeFromParent();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Recorder> recorders(2);
+        std::vector<RefPtr<VLTouchableSprite>> tools;
+        std::vector<RefPtr<Layer>> layers;
+        for (const Tool& t : {c.first, c.second}) {
+            auto layer = Layer::create();
+            layer->setScale(t.layerScale);
+            auto s = VLTouchableSprite::spriteWithFileName("qingxi.png");
+            ASSERT_TRUE(s);
+            s->setContentSize(t.size);
+            s->setDelegate(&recorders[tools.size()]);
+            layer->addChild(s);
+            play->addChild(layer);
+            s->setPosition(layer->convertToNodeSpace(t.at));
+            tools.push_back(s);
+            layers.push_back(layer);
+        }
+        down(c.press);
+        up(c.press);
+        EXPECT_EQ(recorders[0].starts, c.taken == 1 ? 1 : 0);
+        EXPECT_EQ(recorders[1].starts, c.taken == 2 ? 1 : 0);
+        for (auto& layer : layers) layer->removeFromParent();
+    }
+}
+
 TEST_F(ToolTest, FollowsTheFingerKeepingItsOffsetInAScaledLayer) {
     // Pinned like the screens' region layers.
     play->setAnchorPoint({0, 0});

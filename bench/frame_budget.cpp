@@ -25,6 +25,7 @@
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_cache.h"
 #include "game/app/AppShell.h"
@@ -96,6 +97,9 @@ double percentile(std::vector<double> v, double p) {
 // One screen's frames in one pass.
 struct Frames {
     std::vector<double> logic, update, draw, whole, calls, upload;
+    // Of the frames drawn: the share of the screen drawn again, in per cent.
+    std::vector<double> redrawn;
+    size_t drawn = 0;
     // Pictures decoded on the main thread (not ready from the loader's worker).
     int mainThreadDecodes = 0;
     size_t textureBytes = 0;
@@ -109,7 +113,13 @@ struct Frames {
         update.push_back(s.updateMs);
         draw.push_back(s.drawMs);
         whole.push_back(s.inputMs + s.updateMs + s.drawMs + textures.lastUploadMs);
-        calls.push_back(s.drawCalls);
+        // What drawing the frame whole takes, drawn in part or not at all as it may be.
+        calls.push_back(Director::instance().renderer().drawCallsForWholeFrame());
+        if (s.drawn) {
+            ++drawn;
+            const Size px = Director::instance().winSizeInPixels();
+            redrawn.push_back(100.0 * double(s.redrawnPixels) / double(px.width * px.height));
+        }
         textureBytes = std::max(textureBytes, Texture::liveBytes());
     }
 };
@@ -125,7 +135,15 @@ struct Pass {
     }
 };
 
-void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass) {
+// Resident and heap memory after each game, for growth from game to game.
+struct AfterGame {
+    int patient;
+    double residentMb, heapMb;
+    size_t textures;
+    int nodes;
+};
+
+void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, std::vector<AfterGame>* after = nullptr) {
     Director& director = Director::instance();
     for (const int patient : patients) {
         GameSharedService::getGameInstance()->resetForReplay();
@@ -152,17 +170,19 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass) {
         player = &autoplayer;
         std::printf("patient %d:\n", patient);
         if (!autoplayer.play()) std::printf("  (the player did not finish patient %d's game)\n", patient);
+        if (after) after->push_back({patient, residentMb(), heapMb(), Texture::liveCount(), Node::liveCount()});
     }
 }
 
 void printTable(const char* title, Pass& pass, bool rasterised) {
     std::printf("\n%s\n", title);
-    std::printf("| screen | frames | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | upload p99 / max ms | main-thread decodes | draw calls med / max | textures MB | resident / heap MB |\n",
+    std::printf("| screen | frames | drawn | redrawn %% med / p90 | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | upload p99 / max ms | main-thread decodes | draw calls med / max | textures MB | resident / heap MB |\n",
                 rasterised ? " (incl. rasteriser)" : " (CPU)");
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     auto row = [](const std::string& name, const Frames& f) {
-        std::printf("| %s | %zu | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |\n",
-                    name.c_str(), f.logic.size(), percentile(f.logic, 0.5), percentile(f.logic, 0.99),
+        std::printf("| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |\n",
+                    name.c_str(), f.logic.size(), f.drawn, percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
+                    percentile(f.logic, 0.5), percentile(f.logic, 0.99),
                     percentile(f.logic, 1), percentile(f.update, 0.5), percentile(f.update, 0.99),
                     percentile(f.draw, 0.5), percentile(f.draw, 0.99), percentile(f.upload, 0.99),
                     percentile(f.upload, 1), f.mainThreadDecodes, percentile(f.calls, 0.5), percentile(f.calls, 1),
@@ -178,11 +198,16 @@ int main(int argc, char** argv) {
     std::vector<int> patients = {1, 2, 3, 4};
     long seed = 1;
     bool cpuOnly = false;
-    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only]\n")
+    long games = 0;
+    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only] [--games N]\n"
+                                   "  --games N  the CPU pass plays N games, the patients in turn (default: each once)\n")
         .numbers("--patients", 1, 4, patients)
         .number("--seed", std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), seed)
         .flag("--cpu-only", cpuOnly)
+        .number("--games", 1L, 1000L, games)
         .finish();
+    std::vector<int> cpuGames;
+    for (size_t i = 0; i < size_t(games > 0 ? games : long(patients.size())); ++i) cpuGames.push_back(patients[i % patients.size()]);
     const bool rasterPass = !cpuOnly;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -213,8 +238,10 @@ int main(int argc, char** argv) {
     registerAutoplayMoves();
 
     Pass cpu, raster;
+    std::vector<AfterGame> afterGames;
     director.setMeasureGpu(false);
-    playEveryPatient(patients, seed, cpu);
+    playEveryPatient(cpuGames, seed, cpu, &afterGames);
+    const double peakFirstGamesMb = peakResidentMb();
     if (rasterPass) {
         director.setMeasureGpu(true);
         playEveryPatient(patients, seed, raster);
@@ -228,6 +255,22 @@ int main(int argc, char** argv) {
                 firstFrameFromMainMs);
     std::printf("resident / heap: %.1f / %.1f MB with the window and GL context alone, %.1f MB peak at the first frame, %.1f MB peak in all\n",
                 residentEngine, heapEngine, rssAtFirstFrame, peakMb);
+    std::printf("peak resident over the CPU pass's %zu games: %.1f MB\n", cpuGames.size(), peakFirstGamesMb);
+    std::printf("after each game of the CPU pass (patient: resident / heap MB, live textures / nodes):");
+    for (const AfterGame& g : afterGames) {
+        std::printf(" %d: %.1f / %.1f, %zu / %d", g.patient, g.residentMb, g.heapMb, g.textures, g.nodes);
+    }
+    std::printf("\n");
+    // Growth is taken from the end of the first round of patients on, once every screen's
+    // pictures and the driver's pools have been used once.
+    double growthMb = 0;
+    const size_t round = patients.size();
+    if (afterGames.size() > round) {
+        growthMb = (afterGames.back().residentMb - afterGames[round - 1].residentMb) / double(afterGames.size() - round);
+        std::printf("resident growth from game %zu to game %zu: %.2f MB a game (heap %.2f MB a game)\n", round,
+                    afterGames.size(), growthMb,
+                    (afterGames.back().heapMb - afterGames[round - 1].heapMb) / double(afterGames.size() - round));
+    }
 
     // The goals, each met or not.
     const double busiestLogic = percentile(cpu.all.logic, 1);
@@ -242,10 +285,12 @@ int main(int argc, char** argv) {
     std::printf("\n");
     goal(busiestUpdate < 0.5, "busiest frame's update (timers, actions, scene switch) < 0.5 ms", busiestUpdate, "ms");
     goal(busiestLogic < 0.5, "busiest frame's logic (input + update) < 0.5 ms", busiestLogic, "ms");
-    goal(mostCalls < 30, "draw calls per frame < 30", mostCalls, "calls");
+    goal(mostCalls <= 20, "draw calls per frame (drawn whole) <= 20", mostCalls, "calls");
+    goal(busiestLogic <= 4, "busiest frame's logic (input + update) <= 4 ms", busiestLogic, "ms");
     goal(wholeP99 < 8, "whole frame incl. the rasteriser at 2x, 99th percentile < 8 ms", wholeP99, "ms");
     goal(busiestWhole < 8, "whole frame incl. the rasteriser at 2x, busiest < 8 ms", busiestWhole, "ms");
-    goal(peakMb < 150, "peak resident memory < 150 MB", peakMb, "MB");
+    goal(peakMb <= 150, "peak resident memory <= 150 MB", peakMb, "MB");
+    if (afterGames.size() > round) goal(growthMb < 0.1, "resident growth from game to game < 0.1 MB", growthMb, "MB");
     goal(firstFrameMs < 500, "first frame < 500 ms after process start", firstFrameMs, "ms");
 
     director.shutdown();

@@ -103,7 +103,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
     "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]\n"
-    "                  [--album DIR]]\n"
+    "                  [--album DIR] [--stay]]\n"
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
     "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
     "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
@@ -119,6 +119,8 @@ constexpr const char* kUsage =
     "  --shots DIR    a screenshot of every screen reached\n"
     "  --album DIR    where self-play's saved pictures go (default: a folder of self-play's own, beside\n"
     "                 its own settings in the game's data folder; never the player's album)\n"
+    "  --stay         once the player got there, the game goes on running where it stopped, in real\n"
+    "                 time, for a person (or a benchmark) to go on; it ends when the window is closed\n"
     "  --version      prints the version and exits\n"
     "  --help, -h     this text\n"
     "An option's value may also follow an equals sign: --window=1280x720.\n";
@@ -130,6 +132,7 @@ struct Options {
     std::string res;
     std::string album;
     bool autoplay = false;
+    bool stay = false;
     AutoplayOptions play;
 };
 
@@ -181,7 +184,7 @@ bool parse(int argc, char** argv, Options& o) {
             a.resize(eq);
         }
         bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
-                         : a == "--fullscreen" ? &o.fullscreen : nullptr;
+                         : a == "--fullscreen" ? &o.fullscreen : a == "--stay" ? &o.stay : nullptr;
         const bool help = a == "--help" || a == "-h";
         const bool version = a == "--version";
         if ((flag || help || version) && attached) return usageError(a + " takes no value");
@@ -226,6 +229,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.album = v;
         }
     }
+    if (o.stay && !o.autoplay) return usageError("--stay goes with --autoplay: it stays where the player stopped");
     return true;
 }
 
@@ -338,6 +342,11 @@ int main(int argc, char** argv) {
         // Sent to a screen, the player hands the game over there to the page's own touches.
         if (status == 0 && !options.play.stopAt.empty()) return Director::instance().run();
 #endif
+        if (status == 0 && options.stay) {
+            std::fflush(stdout);
+            Director::instance().setDrawingEnabled(true);
+            status = Director::instance().run();
+        }
         Director::instance().shutdown();
     } else if (options.headless) {
         // Nobody can play a game no one sees: starting it (and so finding its resources) is all

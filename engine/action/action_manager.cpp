@@ -82,6 +82,11 @@ void ActionManager::clear() {
     compact();
 }
 
+bool ActionManager::hasRunning() const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const Entry& e) { return !e.dead && e.target->isTicking(); });
+}
+
 void ActionManager::update(float dt) {
     walking_ = true;
     // Actions started during the walk are appended and first run next frame.

@@ -25,6 +25,8 @@ public:
     void beginFrame() { ++epoch_; }
     // Actions of nodes off the stage or paused wait.
     void update(float dt);
+    // Whether any action of a node on the stage still runs (the next frame has work to do).
+    bool hasRunning() const;
     void clear();
 
 private:

@@ -204,6 +204,8 @@ void DesktopInput::openSensor() {
     }
 }
 
+bool DesktopInput::needsFrames() const { return accelerometer().hasHandlers(); }
+
 void DesktopInput::update(float dt) {
     clock_ += dt;
     if (!accelerometer().hasHandlers()) {

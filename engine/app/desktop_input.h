@@ -27,6 +27,8 @@ public:
     void handle(const SDL_Event& event, Delivery delivery = Delivery::Dispatch);
     // Sends accelerometer readings at 60 Hz while anyone listens.
     void update(float dt);
+    // While anyone listens to the accelerometer, every frame has a reading to send.
+    bool needsFrames() const;
     // Ends every touch in progress (focus lost, scene torn down in a test).
     void cancelAll();
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -81,6 +82,8 @@ bool Director::start(const DirectorConfig& config) {
         window_.reset();
         return false;
     }
+    enableMainThreadWakeUps();
+    redrawPending_ = true;
     designWidth_ = config.designWidth;
     fixedDensity_ = config.density > 0;
     density_ = fixedDensity_ ? std::clamp(config.density, 1, 3) : 0;
@@ -135,6 +138,7 @@ void Director::toggleFullscreen() {
     if (!window_) return;
     window_->toggleFullscreen();
     layoutStage();
+    redrawPending_ = true;
 }
 
 Rect Director::viewport() const {
@@ -244,6 +248,8 @@ void Director::enterBackground() {
 }
 
 void Director::handleEvent(const SDL_Event& e) {
+    // Only wakes the loop for work handed over from another thread.
+    if (isMainThreadWakeUp(e)) return;
     auto tell = [this](AppEvent ev) {
         if (appListener_) appListener_(ev);
     };
@@ -267,6 +273,11 @@ void Director::handleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (window_) window_->updateSize();
                     layoutStage();
+                    redrawPending_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (renderer_) renderer_->invalidate();
+                    redrawPending_ = true;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
@@ -294,8 +305,10 @@ void Director::handleEvent(const SDL_Event& e) {
     if (eventHook_) eventHook_(e);
 }
 
-void Director::step(float dt) {
-    dt = std::clamp(dt, 0.f, kMaxFrameDelta);
+void Director::step(float dt) { stepFrame(dt, kMaxFrameDelta); }
+
+void Director::stepFrame(float dt, float maxDelta) {
+    dt = std::clamp(dt, 0.f, std::max(kMaxFrameDelta, maxDelta));
     scheduler().beginFrame();
     actionManager().beginFrame();
     const auto inputStart = Clock::now();
@@ -316,6 +329,8 @@ void Director::step(float dt) {
     }
     if (next_) switchScene();
     stats_.updateMs = msSince(updateStart);
+    stats_.drawn = false;
+    stats_.redrawnPixels = 0;
     if (drawing_) draw();
     // Pictures decoded ahead for the next screens go to GL after the swap, a few a frame, so the
     // frame that builds that screen finds them ready.
@@ -329,20 +344,52 @@ void Director::draw() {
     const auto drawStart = Clock::now();
     const Rect vp = viewport();
     if (vp.size == pixels_) {
-        renderer_->beginFrame(vp, stage_);
+        renderer_->beginFrame(pixels_, vp, stage_);
         if (running_) running_->visit(*renderer_, Affine::identity());
     } else {
         // Letterboxed: the whole window is drawn, the backdrop beside the stage.
         const Rect window = windowInStage();
-        renderer_->beginFrame(Rect{{0, 0}, pixels_}, window.size);
+        renderer_->beginFrame(pixels_, Rect{{0, 0}, pixels_}, window.size);
         drawWindow(window);
     }
-    renderer_->endFrame();
-    if (measureGpu_) glFinish();
+    const bool drawn = renderer_->endFrame();
+    redrawPending_ = false;
+    if (drawn && measureGpu_) glFinish();
     stats_.drawMs = msSince(drawStart);
-    stats_.drawCalls = renderer_->drawCallsLastFrame();
+    stats_.drawCalls = drawn ? renderer_->drawCallsLastFrame() : 0;
     stats_.quads = renderer_->quadsLastFrame();
-    window_->swap();
+    stats_.drawn = drawn;
+    stats_.redrawnPixels = renderer_->redrawnPixelsLastFrame();
+    if (!drawn) return;
+    const DamageRegion& shown = renderer_->shownLastFrame();
+    if (renderer_->screenKeepsItsPicture() && shown.area() < int64_t(pixels_.width * pixels_.height)) {
+        window_->swapBoxes(shown.boxes());
+    } else {
+        window_->swap();
+    }
+    renderer_->checkScreenKept();
+}
+
+bool Director::needsFrame() const {
+    if (quit_ || redrawPending_ || next_ || hasMainThreadTasks()) return true;
+    if (!animating_) return false;
+    if (renderer_ && TextureCache::instance().hasWorkPending()) return true;
+    if (DesktopInput::instance().needsFrames()) return true;
+    if (paused_) return false;
+    return actionManager().hasRunning() || scheduler().secondsToNextTimer() <= 0;
+}
+
+double Director::nextDeadline() const {
+    if (needsFrame()) return 0;
+    if (!animating_ || paused_) return std::numeric_limits<double>::infinity();
+    return scheduler().secondsToNextTimer();
+}
+
+void Director::waitForEvent(double seconds) const {
+    // Long waits wake now and then anyway: a clock that jumps cannot hold the loop for long.
+    constexpr double kLongestWait = 1.0;
+    const int ms = int(std::ceil(std::min(seconds, kLongestWait) * 1000));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -373,11 +420,19 @@ int Director::run() {
     // Frames are paced here, never by the swap alone: without vsync it returns at once.
     FramePacer pacer;
     auto last = pacer.frameStart();
+    float allowed = kMaxFrameDelta;
     while (!quit_) {
         const auto start = pacer.frameStart();
         const float dt = std::chrono::duration<float>(start - last).count();
         last = start;
-        step(dt);
+        stepFrame(dt, allowed);
+        allowed = kMaxFrameDelta;
+        if (!needsFrame()) {
+            const double wait = nextDeadline();
+            waitForEvent(wait);
+            // The time waited for a timer is play time: the timer is due when the wait ends.
+            if (std::isfinite(wait)) allowed = float(std::min(wait, 1.0)) + interval_;
+        }
         pacer.endFrame(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval_)));
     }
     return 0;

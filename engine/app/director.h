@@ -37,6 +37,10 @@ struct FrameStats {
     double drawMs = 0;    // visiting and issuing GL calls, including the finish when measured
     int drawCalls = 0;
     int quads = 0;
+    // False when nothing on screen changed, so nothing was drawn or swapped.
+    bool drawn = false;
+    // Pixels drawn again (the screen's pixels when drawn whole).
+    int64_t redrawnPixels = 0;
 };
 
 class Director {
@@ -72,11 +76,21 @@ public:
     Scene* runningScene() const { return running_.get(); }
     size_t sceneStackDepth() const { return stack_.size(); }
 
-    // Runs exactly one frame of dt seconds (clamped to kMaxFrameDelta).
+    // Runs exactly one frame of dt seconds (clamped to kMaxFrameDelta). It draws only when what
+    // is on screen differs from the frame drawn before (lastFrameStats().drawn).
     void step(float dt);
-    // The real-time loop; returns when the app is asked to quit. In the browser it hands the loop
-    // to the animation frames and never returns.
+    // The real-time loop; returns when the app is asked to quit. While nothing moves it waits for
+    // the next event or timer instead of running frames. In the browser it hands the loop to the
+    // animation frames and never returns.
     int run();
+    // Whether the next frame must come as soon as the frame rate allows (something moves: an
+    // action, an every-frame timer, work handed over, pictures arriving, a scene change, a
+    // redraw asked for); otherwise only an event or nextDeadline() calls for one. A driver that
+    // is given frames (a browser's animation frame) may skip a frame that is not needed.
+    bool needsFrame() const;
+    // Seconds until a timer fires when nothing else calls for a frame: 0 when needsFrame(),
+    // infinity when only an event can.
+    double nextDeadline() const;
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -147,6 +161,10 @@ private:
     void enterBackground();
     void switchScene();
     void draw();
+    // One frame whose delta may reach maxDelta (the time spent waiting for a timer is not a stall).
+    void stepFrame(float dt, float maxDelta);
+    // Sleeps until an event arrives or `seconds` pass, without spinning.
+    void waitForEvent(double seconds) const;
     // The window's rectangle in stage points: the stage's own when it fills the window, larger
     // (with a negative origin) when the stage is letterboxed.
     Rect windowInStage() const;
@@ -175,6 +193,8 @@ private:
     bool background_ = false;
     bool measureGpu_ = false;
     bool drawing_ = true;
+    // The screen was exposed or resized: the next frame draws everything and comes at once.
+    bool redrawPending_ = true;
     EventHook eventHook_;
     AppEventListener appListener_;
 

@@ -111,7 +111,36 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
         told = true;
         logInfo("window: vsync is not available here (%s); frames are paced by the clock", SDL_GetError());
     }
+    if (!w->headless_) w->findCopySubBuffer();
     return w;
+}
+
+void Window::findCopySubBuffer() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // Only a GLX context has a GLX drawable (SDL may make an ES context through EGL instead).
+    using CurrentContext = void* (*)();
+    using Extensions = const char* (*)(void* display, int screen);
+    const auto current = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    const auto extensions = reinterpret_cast<Extensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    if (!current || !extensions || !current()) return;
+    const char* list = extensions(info.info.x11.display, 0);
+    if (!list || !std::strstr(list, "GLX_MESA_copy_sub_buffer")) return;
+    copySubBuffer_ = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    display_ = info.info.x11.display;
+    drawable_ = info.info.x11.window;
+#endif
+}
+
+void Window::swapBoxes(std::span<const PixelBox> boxes) {
+    if (!copySubBuffer_) {
+        swap();
+        return;
+    }
+    // Each copy flushes the GL first; the back buffer stays as it is.
+    for (const PixelBox& b : boxes) copySubBuffer_(display_, drawable_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
 }
 
 void showErrorMessage(const std::string& title, const std::string& text) {

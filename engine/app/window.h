@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/core/geometry.h"
+#include "engine/render/damage.h"
 
 struct SDL_Surface;
 struct SDL_Window;
@@ -47,6 +49,10 @@ public:
     Size pixelSize() const { return pixels_; }
     void updateSize();
     void swap();
+    // Shows only these boxes of the back buffer (pixels, rows from the bottom), leaving it as it
+    // is, where the platform can (X11's GLX_MESA_copy_sub_buffer); elsewhere a whole swap. For a
+    // back buffer that holds the whole picture and keeps it.
+    void swapBoxes(std::span<const PixelBox> boxes);
     bool makeCurrent();
     // Between the desktop's fullscreen and the window it was; false (with a log line) when the
     // desktop refuses. The stage keeps its shape either way.
@@ -61,6 +67,12 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool headless_ = false;
+    // glXCopySubBufferMESA with the X display and drawable it needs, when the context is GLX's.
+    void findCopySubBuffer();
+    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+    CopySubBuffer copySubBuffer_ = nullptr;
+    void* display_ = nullptr;
+    unsigned long drawable_ = 0;
     Size size_, pixels_;
 };
 

@@ -1,6 +1,7 @@
 // Quad batching, the sprite shader, clip and render-target stacks.
 #include "engine/render/renderer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -102,6 +103,10 @@ bool Renderer::restoreContext() {
     targets_.clear();
     clips_.clear();
     inFrame_ = false;
+    shown_.clear();
+    frame_.clear();
+    frameTextures_.clear();
+    wholeNext_ = true;
     if (!buildObjects()) return false;
     TextureCache::instance().reloadAll();
     return true;
@@ -136,45 +141,369 @@ void Renderer::ensureIndexCapacity(size_t quads) {
 }
 
 void Renderer::beginFrame(Size viewportPixels, Size stagePoints) {
-    beginFrame(Rect{{0, 0}, viewportPixels}, stagePoints);
+    beginFrame(viewportPixels, Rect{{0, 0}, viewportPixels}, stagePoints);
 }
 
-void Renderer::beginFrame(Rect viewportPixels, Size stagePoints) {
+void Renderer::beginFrame(Size screenPixels, Rect viewportPixels, Size stagePoints) {
     assert(!inFrame_ && "Renderer::beginFrame: the previous frame was not ended; call endFrame() first");
     assert(targets_.empty() && "Renderer::beginFrame: a render target is still pushed; call popTarget()");
     inFrame_ = true;
     drawCalls_ = quads_ = 0;
     clips_.clear();
-    const Target screen{GLuint(screenFramebuffer_),
+    const PixelRect screen{0, 0, int(std::lround(screenPixels.width)), int(std::lround(screenPixels.height))};
+    if (screen.w != screen_.w || screen.h != screen_.h) wholeNext_ = true;
+    screen_ = screen;
+    const Target target{nullptr,
+                        GLuint(screenFramebuffer_),
                         {GLint(std::lround(viewportPixels.minX())), GLint(std::lround(viewportPixels.minY())),
                          GLint(std::lround(viewportPixels.size.width)), GLint(std::lround(viewportPixels.size.height))},
                         stagePoints,
                         0,
                         false};
-    targets_.push_back(screen);
-    bindTarget(screen);
-    applyClip();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DITHER);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const bool sameMapping = std::equal(std::begin(target.viewport), std::end(target.viewport),
+                                        std::begin(screenTarget_.viewport)) &&
+                             target.points == screenTarget_.points;
+    if (!sameMapping) wholeNext_ = true;
+    screenTarget_ = target;
+    targets_.push_back(target);
+    frame_.clear();
+    frameTextures_.clear();
+    // The window outside the viewport is black too.
+    record(nullptr, BlendFunc::opaque(), nullptr, {0, 0, 0, 1});
 }
 
-void Renderer::endFrame() {
+bool Renderer::endFrame() {
     assert(inFrame_ && "Renderer::endFrame: no frame was begun");
-    flush();
     assert(targets_.size() == 1 && "Renderer::endFrame: a render target is still pushed; call popTarget()");
     assert(clips_.empty() && "Renderer::endFrame: a clip is still pushed; call popClip()");
     targets_.clear();
     clips_.clear();
     inFrame_ = false;
+    for (Recorded& r : frame_) r.version = r.page ? r.page->contentVersion() : 0;
+    DamageRegion damage;
+    if (!ensureScreenCopy() || wholeNext_ || !partial_) {
+        damage.add(screenBox());
+    } else {
+        findDamage(damage);
+        // Past half the screen one whole pass costs less than several scissored ones.
+        if (damage.area() * 2 > screenBox().area()) {
+            damage.clear();
+            damage.add(screenBox());
+        }
+    }
+    settleTextures();
+    shown_.swap(frame_);
+    frame_.clear();
+    quadsLast_ = int(shown_.size()) - 1;
+    if (damage.empty()) {
+        frameTextures_.clear();
+        redrawnLast_ = 0;
+        drawCallsLast_ = 0;
+        return false;
+    }
+    wholeNext_ = false;
+    drawInto(damage);
+    frameTextures_.clear();
+    showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
     drawCallsLast_ = drawCalls_;
-    quadsLast_ = quads_;
+    redrawnLast_ = damage.area();
+    return true;
+}
+
+void Renderer::redrawLastFrame() {
+    if (shown_.empty() || !ensureScreenCopy()) return;
+    drawCalls_ = 0;
+    const DamageRegion whole = DamageRegion::whole(screenBox());
+    drawInto(whole);
+    showScreenCopy(whole);
+}
+
+void Renderer::checkScreenKept() {
+    if (!screenCopy_ || ++drawnSinceCheck_ < (screenKept_ ? kRecheckEvery : 1)) return;
+    drawnSinceCheck_ = 0;
+    // The screen just shown, read from the buffer the next frame will draw into.
+    std::vector<uint8_t> screen(size_t(screen_.w) * size_t(screen_.h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    const bool kept = screen == readScreenCopy();
+    if (!kept) {
+        if (screenKept_) logInfo("renderer: the screen no longer keeps its picture after a swap; frames are shown whole");
+        screenKept_ = false;
+        keptChecks_ = -1;
+        return;
+    }
+    if (keptChecks_ < 0 || screenKept_) return;
+    if (++keptChecks_ >= kChecksBeforeTrusting) screenKept_ = true;
+}
+
+int Renderer::drawCallsForWholeFrame() {
+    planBatches(screenBox());
+    int calls = 0;
+    for (const Batch& b : batches_) calls += b.clears ? 0 : 1;
+    return calls;
+}
+
+PixelBox Renderer::currentClip() const {
+    const Target& t = targets_.back();
+    if (clips_.size() <= t.clipBase) return t.texture ? PixelBox{0, 0, GLint(t.viewport[2]), GLint(t.viewport[3])} : screenBox();
+    const PixelRect& c = clips_.back();
+    return {c.x, c.y, c.x + c.w, c.y + c.h};
+}
+
+PixelBox Renderer::pixelBounds(const Target& t, const QuadVertices& corners) const {
+    const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
+    float x0 = corners[0].position.x, x1 = x0, y0 = corners[0].position.y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, corners[i].position.x), x1 = std::max(x1, corners[i].position.x);
+        y0 = std::min(y0, corners[i].position.y), y1 = std::max(y1, corners[i].position.y);
+    }
+    // A pixel more on every side than the corners reach: rounding never leaves one out.
+    return {t.viewport[0] + int(std::floor(x0 * sx)) - 1, t.viewport[1] + int(std::floor(y0 * sy)) - 1,
+            t.viewport[0] + int(std::ceil(x1 * sx)) + 1, t.viewport[1] + int(std::ceil(y1 * sy)) + 1};
+}
+
+void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertices* corners, Color4F clearColor) {
+    Recorded r{};
+    r.blend = blend;
+    r.clip = currentClip();
+    if (corners) {
+        std::copy(std::begin(*corners), std::end(*corners), std::begin(r.corners));
+        const PixelBox reach = pixelBounds(screenTarget_, *corners);
+        r.bounds = reach.intersection(r.clip);
+        r.cut = !r.clip.contains(reach);
+        r.page = texture->page();
+        r.textureId = texture->id();
+        if (frameTextures_.empty() || frameTextures_.back().get() != texture) {
+            frameTextures_.emplace_back(const_cast<Texture*>(texture));
+        }
+    } else {
+        r.clears = true;
+        r.clearColor = clearColor.premultiplied();
+        r.bounds = r.clip;
+    }
+    frame_.push_back(r);
+}
+
+void Renderer::findDamage(DamageRegion& damage) {
+    // The two frames are matched in order; a quad that only one of them has (one shown or hidden,
+    // added or removed) is skipped over, so those after it still match their own.
+    constexpr size_t kLookAhead = 8;
+    const auto same = [](const Recorded& a, const Recorded& b) { return a.version == b.version && sameDraw(a, b); };
+    size_t i = 0, j = 0;
+    while (i < shown_.size() && j < frame_.size()) {
+        if (same(shown_[i], frame_[j])) {
+            ++i, ++j;
+            continue;
+        }
+        size_t gone = 0, added = 0;
+        for (size_t k = 1; k <= kLookAhead && !gone && !added; ++k) {
+            if (i + k < shown_.size() && same(shown_[i + k], frame_[j])) gone = k;
+            else if (j + k < frame_.size() && same(shown_[i], frame_[j + k])) added = k;
+        }
+        if (gone || added) {
+            for (; gone > 0; --gone) damage.add(shown_[i++].bounds);
+            for (; added > 0; --added) damage.add(frame_[j++].bounds);
+            continue;
+        }
+        damage.add(changedArea(shown_[i++], frame_[j++]));
+    }
+    for (; i < shown_.size(); ++i) damage.add(shown_[i].bounds);
+    for (; j < frame_.size(); ++j) damage.add(frame_[j].bounds);
+}
+
+bool Renderer::sameDraw(const Recorded& a, const Recorded& b) {
+    return a.page == b.page && a.textureId == b.textureId && a.blend == b.blend && a.clip == b.clip &&
+           a.clears == b.clears && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
+           (!a.clears || std::memcmp(&a.clearColor, &b.clearColor, sizeof a.clearColor) == 0);
+}
+
+PixelBox Renderer::changedArea(const Recorded& before, const Recorded& now) const {
+    if (!sameDraw(before, now)) return before.bounds.united(now.bounds);
+    if (before.version == now.version) return {};
+    PixelBox changed;
+    if (!now.page->changedSince(before.version, changed)) return now.bounds;
+    if (changed.empty()) return {};
+    // The changed texels, a texel more for filtering, carried through the quad's own mapping
+    // from texture to screen (an affine one: bottom-left, bottom-right and top-left corners).
+    const Size page = now.page->pixelSize();
+    const float u0 = (float(changed.x0) - 1) / page.width, u1 = (float(changed.x1) + 1) / page.width;
+    const float v0 = (float(changed.y0) - 1) / page.height, v1 = (float(changed.y1) + 1) / page.height;
+    const Vertex& a = now.corners[0];
+    const Vertex& b = now.corners[1];
+    const Vertex& c = now.corners[2];
+    const Vertex& d = now.corners[3];
+    const float du1 = b.u - a.u, dv1 = b.v - a.v, du2 = c.u - a.u, dv2 = c.v - a.v;
+    const float det = du1 * dv2 - du2 * dv1;
+    const Vec2 far{b.position.x + c.position.x - a.position.x, b.position.y + c.position.y - a.position.y};
+    const bool parallelogram = std::abs(far.x - d.position.x) < 1e-3f && std::abs(far.y - d.position.y) < 1e-3f;
+    if (std::abs(det) < 1e-12f || !parallelogram) return now.bounds;
+    QuadVertices mapped{};
+    const float us[2] = {u0, u1}, vs[2] = {v0, v1};
+    for (int i = 0; i < 4; ++i) {
+        const float du = us[i & 1] - a.u, dv = vs[i >> 1] - a.v;
+        const float s = (du * dv2 - dv * du2) / det, t = (du1 * dv - dv1 * du) / det;
+        mapped[i].position = {a.position.x + s * (b.position.x - a.position.x) + t * (c.position.x - a.position.x),
+                              a.position.y + s * (b.position.y - a.position.y) + t * (c.position.y - a.position.y)};
+    }
+    return pixelBounds(screenTarget_, mapped).intersection(now.bounds);
+}
+
+void Renderer::settleTextures() {
+    for (const RefPtr<Texture>& t : frameTextures_) t->settleChanges();
+}
+
+void Renderer::planBatches(const PixelBox& box) {
+    batches_.clear();
+    batchOf_.assign(shown_.size(), UINT32_MAX);
+    // How far back a quad looks for a batch to join: enough for a menu's grid, bounded per quad.
+    constexpr size_t kLookBack = 64;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const Recorded& r = shown_[i];
+        if (!r.bounds.intersects(box)) continue;
+        // A quad wholly inside its clip is not cut by it, so it may join quads with other clips.
+        const PixelBox scissor = r.cut || r.clears ? r.clip.intersection(box) : box;
+        if (scissor.empty()) continue;
+        const PixelBox bounds = r.bounds.intersection(box);
+        uint32_t joined = UINT32_MAX;
+        if (!r.clears) {
+            const size_t stop = batches_.size() > kLookBack ? batches_.size() - kLookBack : 0;
+            for (size_t j = batches_.size(); j-- > stop;) {
+                const Batch& b = batches_[j];
+                if (!b.clears && b.textureId == r.textureId && b.blend == r.blend && b.scissor == scissor) {
+                    joined = uint32_t(j);
+                    break;
+                }
+                // Drawn after what it would join and under it: the order matters here.
+                if (b.bounds.intersects(bounds)) break;
+            }
+        }
+        if (joined == UINT32_MAX) {
+            joined = uint32_t(batches_.size());
+            batches_.push_back(Batch{r.textureId, r.blend, scissor, {}, r.clears, r.clearColor, 0, 0});
+        }
+        Batch& b = batches_[joined];
+        b.bounds = b.bounds.united(bounds);
+        ++b.count;
+        batchOf_[i] = joined;
+    }
+    // Each batch's quads in a row, in the order they were recorded.
+    uint32_t next = 0;
+    for (Batch& b : batches_) {
+        b.first = next;
+        next += b.count;
+        b.count = 0;
+    }
+    planned_.resize(size_t(next) * 4);
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        if (batchOf_[i] == UINT32_MAX) continue;
+        Batch& b = batches_[batchOf_[i]];
+        std::copy(std::begin(shown_[i].corners), std::end(shown_[i].corners), planned_.begin() + long(b.first + b.count) * 4);
+        ++b.count;
+    }
+}
+
+bool Renderer::ensureScreenCopy() {
+    const Size want{float(screen_.w), float(screen_.h)};
+    if (screenCopy_ && screenCopy_->pixelSize() == want && screenCopy_->framebuffer()) return true;
+    wholeNext_ = true;
+    screenCopy_ = nullptr;
+    // A new screen size may be a new kind of buffer: whether it keeps its picture is learnt again.
+    screenKept_ = false;
+    keptChecks_ = 0;
+    drawnSinceCheck_ = 0;
+    if (screen_.w <= 0 || screen_.h <= 0) return false;
+    screenCopy_ = Texture::createRenderTarget(screen_.w, screen_.h, 1);
+    if (!screenCopy_) return false;
+    screenCopy_->setSmooth(false);
+    return true;
+}
+
+void Renderer::drawInto(const DamageRegion& damage) {
+    Target into = screenTarget_;
+    into.framebuffer = screenCopy_->framebuffer();
+    bindTarget(into);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    targets_.push_back(into);
+    drawCalls_ = 0;
+    for (const PixelBox& box : damage.boxes()) {
+        planBatches(box);
+        drawBatches();
+    }
+    targets_.clear();
+    vertices_.clear();
+}
+
+void Renderer::drawBatches() {
+    const Target& t = targets_.back();
+    glUseProgram(program_->id());
+    glUniform4f(projectionLocation_, 2.f / t.points.width, 2.f / t.points.height, -1.f, -1.f);
+    glUniform1i(samplerLocation_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Batch& b : batches_) {
+        glScissor(b.scissor.x0, b.scissor.y0, b.scissor.x1 - b.scissor.x0, b.scissor.y1 - b.scissor.y0);
+        if (b.clears) {
+            glClearColor(b.clearColor.r, b.clearColor.g, b.clearColor.b, b.clearColor.a);
+            glClear(GL_COLOR_BUFFER_BIT);
+            continue;
+        }
+        // In pieces no larger than one draw call can hold.
+        for (uint32_t done = 0; done < b.count;) {
+            const uint32_t n = uint32_t(std::min<size_t>(b.count - done, maxQuadsPerDraw_));
+            vertices_.assign(planned_.begin() + long(b.first + done) * 4, planned_.begin() + long(b.first + done + n) * 4);
+            batchTexture_ = b.textureId;
+            batchBlend_ = b.blend;
+            flushBatch();
+            done += n;
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::showScreenCopy(const DamageRegion& damage) {
+    shownLast_ = damage;
+    const auto w = float(screen_.w), h = float(screen_.h);
+    const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
+    bindTarget(screen);
+    targets_.push_back(screen);
+    glDisable(GL_SCISSOR_TEST);
+    const Color4B white{255, 255, 255, 255};
+    vertices_.clear();
+    for (const PixelBox& b : damage.boxes()) {
+        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
+                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
+        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    }
+    batchTexture_ = screenCopy_->id();
+    batchBlend_ = BlendFunc::opaque();
+    const int calls = drawCalls_;
+    flushBatch();
+    drawCalls_ = calls;
+    targets_.clear();
+}
+
+std::vector<uint8_t> Renderer::readScreenCopy() const {
+    if (!screenCopy_ || !screenCopy_->framebuffer()) return {};
+    std::vector<uint8_t> pixels(size_t(screen_.w) * size_t(screen_.h) * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenCopy_->framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return pixels;
 }
 
 void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners) {
     assert(!targets_.empty() && "Renderer::drawQuad: draw between beginFrame and endFrame or inside a pushed target");
+    if (recording()) {
+        record(&texture, blend, &corners, {});
+        return;
+    }
     const size_t quads = vertices_.size() / 4;
     if (quads > 0 && (texture.id() != batchTexture_ || blend != batchBlend_ || quads >= maxQuadsPerDraw_)) flush();
     batchTexture_ = texture.id();
@@ -183,7 +512,19 @@ void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVerti
 }
 
 void Renderer::flush() {
-    if (vertices_.empty()) return;
+    if (vertices_.empty() || recording()) return;
+    const Target& t = targets_.back();
+    if (t.texture) {
+        PixelBox painted;
+        for (size_t i = 0; i < vertices_.size(); i += 4) {
+            painted = painted.united(pixelBounds(t, *reinterpret_cast<const QuadVertices*>(&vertices_[i])));
+        }
+        t.texture->markChanged(painted.intersection(currentClip()));
+    }
+    flushBatch();
+}
+
+void Renderer::flushBatch() {
     const size_t quads = vertices_.size() / 4;
     ensureIndexCapacity(quads);
     const Target& t = targets_.back();
@@ -193,8 +534,12 @@ void Renderer::flush() {
     glUniform1i(samplerLocation_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
-    glEnable(GL_BLEND);
-    glBlendFunc(batchBlend_.src, batchBlend_.dst);
+    if (batchBlend_ == BlendFunc::opaque()) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(batchBlend_.src, batchBlend_.dst);
+    }
 
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // A fresh store each time, so the driver never waits for the previous draw to finish reading.
@@ -220,7 +565,12 @@ void Renderer::flushIfUsing(GLuint textureId) {
 
 void Renderer::clear(Color4F color) {
     assert(!targets_.empty() && "Renderer::clear: nothing is bound; begin a frame or push a target");
+    if (recording()) {
+        record(nullptr, BlendFunc::opaque(), nullptr, color);
+        return;
+    }
     flush();
+    if (const Texture* painted = targets_.back().texture) painted->markChanged(currentClip());
     const Color4F c = color.premultiplied();
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -253,6 +603,8 @@ void Renderer::popClip() {
 }
 
 void Renderer::applyClip() {
+    // A recorded frame sets its scissors when it is drawn.
+    if (recording()) return;
     if (targets_.empty() || clips_.size() <= targets_.back().clipBase) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -271,7 +623,7 @@ void Renderer::pushTarget(const Texture& target) {
     assert(target.isRenderTarget() && "Renderer::pushTarget: the texture was not made by createRenderTarget");
     flush();
     if (targets_.empty()) {
-        Target outside{0, {0, 0, 0, 0}, {1, 1}, clips_.size(), true};
+        Target outside{nullptr, 0, {0, 0, 0, 0}, {1, 1}, clips_.size(), true};
         GLint fb = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
         outside.framebuffer = GLuint(fb);
@@ -279,7 +631,7 @@ void Renderer::pushTarget(const Texture& target) {
         targets_.push_back(outside);
     }
     const Size px = target.pixelSize();
-    const Target t{target.framebuffer(), {0, 0, GLint(px.width), GLint(px.height)}, target.size(), clips_.size(), false};
+    const Target t{&target, target.framebuffer(), {0, 0, GLint(px.width), GLint(px.height)}, target.size(), clips_.size(), false};
     targets_.push_back(t);
     bindTarget(t);
     applyClip();
@@ -290,6 +642,8 @@ void Renderer::popTarget() {
     flush();
     assert(clips_.size() == targets_.back().clipBase && "Renderer::popTarget: a clip pushed in this target is still on");
     targets_.pop_back();
+    // Back to a recorded screen frame: nothing is drawn to the screen until its end.
+    if (recording()) return;
     bindTarget(targets_.back());
     if (targets_.back().outsideFrame) {
         targets_.pop_back();

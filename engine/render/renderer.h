@@ -1,5 +1,7 @@
 // The GLES2 renderer: batches textured, coloured quads into as few draw calls as the textures and
 // blend pairs allow, with scissor clips and render targets. World coordinates are points.
+// A screen frame is recorded and drawn at its end into a kept copy of the screen, only where it
+// differs from the frame before, then shown; quads that do not overlap may join an earlier batch.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/ref.h"
 #include "engine/render/blend_func.h"
+#include "engine/render/damage.h"
 #include "engine/render/gl.h"
 
 namespace engine {
@@ -47,14 +50,38 @@ public:
     static Renderer* current();
 
     // Frame ------------------------------------------------------------------------------------
-    // Binds the screen, maps the stage (points) onto the viewport (pixels) and clears to black.
+    // Starts recording a screen frame: the stage (points) maps onto the viewport (pixels), and
+    // the screen is cleared to black.
     void beginFrame(Size viewportPixels, Size stagePoints);
-    // The same into part of the window (a letterboxed stage); the rest is cleared to black.
-    void beginFrame(Rect viewportPixels, Size stagePoints);
-    // Draws what is still batched.
-    void endFrame();
+    // The same into part of a screen of `screenPixels` (a letterboxed stage).
+    void beginFrame(Size screenPixels, Rect viewportPixels, Size stagePoints);
+    // Draws the frame where it differs from the last one shown and shows it on the screen.
+    // False when nothing differed: the screen was left as it was (no swap is needed).
+    bool endFrame();
+    // What the last drawn frame issued (a frame drawn only in part counts that part; showing the
+    // kept copy is one draw call more, not counted) and the quads it recorded.
     int drawCallsLastFrame() const { return drawCallsLast_; }
     int quadsLastFrame() const { return quadsLast_; }
+    // Draw calls the last recorded frame needs when drawn whole.
+    int drawCallsForWholeFrame();
+    // Pixels drawn again in the last frame (0 when it was not drawn).
+    int64_t redrawnPixelsLastFrame() const { return redrawnLast_; }
+    // The next frame is drawn whole (the screen was exposed, resized or lost).
+    void invalidate() { wholeNext_ = true; }
+    // Off: every frame that differs is drawn whole (for comparing the two).
+    void setPartialRedraw(bool on) { partial_ = on; }
+    // Draws the last recorded frame again whole, into the kept copy and onto the screen.
+    void redrawLastFrame();
+    // The kept copy of the screen, read back (rows from the bottom, RGBA); empty before a frame.
+    std::vector<uint8_t> readScreenCopy() const;
+    // Call after a swap. Whether a screen's buffer still holds the picture after a swap depends
+    // on the platform (many drivers hand back an older buffer or garbage): it is checked after
+    // the first swaps, and once they all kept it, only the changed boxes are copied onto the
+    // screen (checked again now and then; one failure shows whole frames from then on).
+    void checkScreenKept();
+    bool screenKeepsItsPicture() const { return screenKept_; }
+    // The boxes of the screen the last drawn frame changed (the whole screen when drawn whole).
+    const DamageRegion& shownLastFrame() const { return shownLast_; }
 
     // Drawing ----------------------------------------------------------------------------------
     void drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners);
@@ -83,6 +110,8 @@ public:
 
 private:
     struct Target {
+        // The texture drawn into; null for the screen.
+        const Texture* texture;
         GLuint framebuffer;
         GLint viewport[4];
         Size points;
@@ -93,6 +122,30 @@ private:
     struct PixelRect {
         int x, y, w, h;
     };
+    // One quad or clear of a recorded screen frame.
+    struct Recorded {
+        Vertex corners[4];
+        const Texture* page;
+        GLuint textureId;
+        uint64_t version;
+        BlendFunc blend;
+        // The scissor in force (the whole screen without a clip) and the pixels it may touch.
+        PixelBox clip;
+        PixelBox bounds;
+        // Whether the clip cuts it.
+        bool cut;
+        bool clears;
+        Color4F clearColor;
+    };
+    struct Batch {
+        GLuint textureId;
+        BlendFunc blend;
+        PixelBox scissor;
+        PixelBox bounds;
+        bool clears;
+        Color4F clearColor;
+        uint32_t first, count;
+    };
 
     Renderer() = default;
     bool buildObjects();
@@ -100,7 +153,24 @@ private:
     void ensureIndexCapacity(size_t quads);
     void bindTarget(const Target& t);
     void applyClip();
-
+    bool recording() const { return inFrame_ && targets_.size() == 1; }
+    PixelBox screenBox() const { return {0, 0, screen_.w, screen_.h}; }
+    PixelBox currentClip() const;
+    PixelBox pixelBounds(const Target& t, const QuadVertices& corners) const;
+    void record(const Texture* texture, BlendFunc blend, const QuadVertices* corners, Color4F clearColor);
+    void findDamage(DamageRegion& damage);
+    PixelBox changedArea(const Recorded& before, const Recorded& now) const;
+    static bool sameDraw(const Recorded& a, const Recorded& b);
+    void settleTextures();
+    // Orders the quads touching `box` into batches (batches_, their vertices in vertices_).
+    void planBatches(const PixelBox& box);
+    void drawBatches();
+    bool ensureScreenCopy();
+    void drawInto(const DamageRegion& damage);
+    // Copies the boxes of the kept copy onto the screen.
+    void showScreenCopy(const DamageRegion& damage);
+    // Draws vertices_ as one batch into the bound target.
+    void flushBatch();
     std::unique_ptr<ShaderProgram> program_;
     GLint projectionLocation_ = -1;
     GLint samplerLocation_ = -1;
@@ -124,6 +194,27 @@ private:
 
     int drawCalls_ = 0, quads_ = 0;
     int drawCallsLast_ = 0, quadsLast_ = 0;
+
+    // The screen frame being recorded and the last one drawn, with what keeps the textures of
+    // the one being recorded alive until it is drawn.
+    std::vector<Recorded> frame_, shown_;
+    std::vector<RefPtr<Texture>> frameTextures_;
+    std::vector<Batch> batches_;
+    std::vector<Vertex> planned_;
+    std::vector<uint32_t> batchOf_;
+    PixelRect screen_{0, 0, 0, 0};
+    Target screenTarget_{};
+    RefPtr<Texture> screenCopy_;
+    bool wholeNext_ = true;
+    static constexpr int kChecksBeforeTrusting = 3;
+    static constexpr int kRecheckEvery = 600;
+    bool screenKept_ = false;
+    // Swaps seen to keep the picture in a row; -1 once one did not.
+    int keptChecks_ = 0;
+    int drawnSinceCheck_ = 0;
+    bool partial_ = true;
+    int64_t redrawnLast_ = 0;
+    DamageRegion shownLast_;
 };
 
 }  // namespace engine

@@ -31,10 +31,40 @@ int largestSide() {
     return maxSize > 0 ? std::min(int(maxSize), Image::kMaxSide) : Image::kMaxSide;
 }
 
+uint64_t nextContentVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 }  // namespace
 
 Texture::Texture(RefPtr<Texture> page) : page_(std::move(page)) {
     if (!page_) liveTextures().push_back(this);
+    version_ = settledVersion_ = nextContentVersion();
+}
+
+bool Texture::changedSince(uint64_t version, PixelBox& changed) const {
+    const Texture& p = *page();
+    if (version == p.version_) {
+        changed = {};
+        return true;
+    }
+    if (version != p.settledVersion_) return false;
+    changed = p.changed_;
+    return true;
+}
+
+void Texture::markChanged(const PixelBox& pagePixels) const {
+    const Texture& p = *page();
+    if (p.version_ == p.settledVersion_) p.changed_ = {};
+    p.changed_ = p.changed_.united(pagePixels);
+    p.version_ = nextContentVersion();
+}
+
+void Texture::settleChanges() const {
+    const Texture& p = *page();
+    p.settledVersion_ = p.version_;
+    p.changed_ = {};
 }
 
 Texture::~Texture() {
@@ -95,6 +125,7 @@ void Texture::uploadRows(const Image& image, int firstRow, int rows) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width_, rows, GL_RGBA, GL_UNSIGNED_BYTE,
                     image.pixels.data() + size_t(firstRow) * size_t(width_) * 4);
+    markChanged(PixelBox{0, firstRow, width_, firstRow + rows});
 }
 
 RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {
@@ -166,6 +197,7 @@ bool Texture::upload(const Image* image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    markChanged();
     // Pictures of any size (ES 2 allows non-powers of two only with clamping and no mipmaps).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -206,6 +238,8 @@ void Texture::setSmooth(bool smooth) {
     if (Renderer* r = Renderer::current()) r->flushIfUsing(id_);
     glBindTexture(GL_TEXTURE_2D, id_);
     applyFilter();
+    // Filtering changes what the screen shows of it.
+    markChanged();
 }
 
 bool Texture::reload() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/ref.h"
+#include "engine/render/damage.h"
 #include "engine/render/gl.h"
 #include "engine/render/image.h"
 
@@ -69,6 +70,18 @@ public:
     // Their pixels at 4 bytes each: the texture memory a benchmark reports.
     static size_t liveBytes();
 
+    // What the screen needs to know to draw again only what changed. The version changes with
+    // every change of the page's pixels and is never reused in the process; the changed pixels
+    // (page pixels, GL rows) are kept from the version the screen last showed.
+    uint64_t contentVersion() const { return page()->version_; }
+    // The page pixels changed since `version`: false when they are not known (the screen then
+    // draws every quad of this texture again).
+    bool changedSince(uint64_t version, PixelBox& changed) const;
+    void markChanged(const PixelBox& pagePixels) const;
+    void markChanged() const { markChanged(PixelBox{0, 0, page()->width_, page()->height_}); }
+    // The screen has shown the current version: changes are counted from here.
+    void settleChanges() const;
+
 protected:
     // Regions are not counted as live: they own no GL object.
     explicit Texture(RefPtr<Texture> page = nullptr);
@@ -89,6 +102,10 @@ private:
     bool smooth_ = true;
     std::string source_ = "none";
     Reloader reloader_;
+    // Pixels are content, not identity: a const texture still changes when drawn into.
+    mutable uint64_t version_ = 0;
+    mutable uint64_t settledVersion_ = 0;
+    mutable PixelBox changed_;
 };
 
 }  // namespace engine

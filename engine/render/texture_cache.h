@@ -70,6 +70,8 @@ public:
     // Uploads finished decodes of the prefetched set within a small budget per call. The
     // director calls it once a frame, after drawing.
     void uploadPrefetched();
+    // Pictures still being decoded or sent to GL for the prefetched set.
+    bool hasWorkPending() const { return !awaiting_.empty() || partial_.has_value(); }
     // Told of each texture textureForFile hands out for the first time, and how it came by it.
     using LoadObserver = std::function<void(std::string_view name, TextureLoad how)>;
     void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }

@@ -2,6 +2,7 @@
 #include "engine/time/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/scene/node.h"
 
@@ -78,6 +79,16 @@ void Scheduler::clear() {
     for (auto& t : timers_) t->dead = true;
     hasDead_ = true;
     compact();
+}
+
+double Scheduler::secondsToNextTimer() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& t : timers_) {
+        if (t->dead || !t->target->isTicking()) continue;
+        const double due = t->started ? t->interval : t->delay > 0 ? t->delay : t->interval;
+        next = std::min(next, std::max(0.0, due - t->elapsed));
+    }
+    return next;
 }
 
 void Scheduler::update(float dt) {

@@ -50,6 +50,10 @@ public:
     // once and the remainder carries over. Timers of nodes off the stage or paused wait.
     void update(float dt);
 
+    // Seconds until the next timer of a node on the stage fires (0 for one that fires every
+    // frame, infinity when none waits): how long an idle loop may sleep.
+    double secondsToNextTimer() const;
+
     // Drops every timer (a test or an engine restart).
     void clear();
 

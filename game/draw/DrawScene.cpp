@@ -101,6 +101,7 @@ bool DrawScene::init() {
     addChild(canvas, 2);
     drawPenCanvas_ = canvas.get();
     loadBursh();
+    armMenusAhead();
 
     TRLoadingIndicator::hideLoadingIndicator();
     return true;
@@ -112,6 +113,8 @@ DrawScene::~DrawScene() {
     removeAllChildren(true);
     backgroundNode_.reset();
     doodleCoverNode_.reset();
+    nextPensMenu_.reset();
+    nextStampsMenu_.reset();
     DrawSpriteSheets::unload();
 }
 
@@ -271,27 +274,55 @@ void DrawScene::openMenu(int buttonType, RefPtr<Layer> menu) {
     pop->setWillHideTarget(this, &DrawScene::hidePopLayerCallback);
 }
 
-void DrawScene::penButtonPressedCallback(Node*) {
-    RefPtr<DrawPensMenu> menu = makePensMenu();
-    if (menu) {
-        menu->setListener(this);
-        menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
-        menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
-        menu->setDataControl(penSettings_);
-    }
-    openMenu(DrawTopBar::kPenButton, menu);
+RefPtr<DrawPensMenu> DrawScene::takePensMenu() {
+    RefPtr<DrawPensMenu> menu = std::move(nextPensMenu_);
+    if (!menu) menu = makePensMenu();
+    if (!menu) return nullptr;
+    menu->setListener(this);
+    menu->setCloseSelector(&DrawScene::pensMenuClosedCallback);
+    menu->setPenStyleChangedSelector(&DrawScene::pensMenuPenStypeChangedCallback);
+    // Built ahead with the settings of then: the same unless something changed them since.
+    if (nextPensSettings_ != penSettings_) menu->setDataControl(penSettings_);
+    nextPensSettings_.reset();
+    return menu;
 }
 
-void DrawScene::stampButtonPressedCallback(Node*) {
-    RefPtr<DrawStampsMenu> menu = makeStampsMenu();
-    if (menu) {
-        menu->setListener(this);
-        menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
-        menu->setStampChangedSelector(&DrawScene::stampsMenuPenStypeChangedCallback);
-        menu->setSelectedIndex(stampIndex_);
-    }
-    openMenu(DrawTopBar::kStampButton, menu);
+RefPtr<DrawStampsMenu> DrawScene::takeStampsMenu() {
+    RefPtr<DrawStampsMenu> menu = std::move(nextStampsMenu_);
+    if (!menu) menu = makeStampsMenu();
+    if (!menu) return nullptr;
+    menu->setListener(this);
+    menu->setCloseSelector(&DrawScene::stampsMenuClosedCallback);
+    menu->setStampChangedSelector(&DrawScene::stampsMenuPenStypeChangedCallback);
+    menu->setSelectedIndex(stampIndex_);
+    return menu;
 }
+
+void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Scheduler::kForever, kPrepareMenusDelay); }
+
+void DrawScene::prepareMenus(float) {
+    if (!nextPensMenu_) {
+        nextPensMenu_ = makePensMenu();
+        // A menu that cannot be made is tried again at the tap, which says why.
+        if (!nextPensMenu_) unschedule(&DrawScene::prepareMenus);
+        return;
+    }
+    // Its cells for the chosen pen kind and its title, in a frame after its own.
+    if (!nextPensSettings_) {
+        nextPensMenu_->setDataControl(penSettings_);
+        nextPensSettings_ = penSettings_;
+        return;
+    }
+    if (!nextStampsMenu_) {
+        nextStampsMenu_ = makeStampsMenu();
+        return;
+    }
+    unschedule(&DrawScene::prepareMenus);
+}
+
+void DrawScene::penButtonPressedCallback(Node*) { openMenu(DrawTopBar::kPenButton, takePensMenu()); }
+
+void DrawScene::stampButtonPressedCallback(Node*) { openMenu(DrawTopBar::kStampButton, takeStampsMenu()); }
 
 void DrawScene::eraserButtonPressedCallback(Node*) {
     drawTopBar_->setSelectedButtonType(DrawTopBar::kEraserButton);
@@ -331,7 +362,10 @@ void DrawScene::stampsMenuClosedCallback(Node* menu) {
     loadBursh();
 }
 
-void DrawScene::hidePopLayerCallback() { currentPopLayer_ = nullptr; }
+void DrawScene::hidePopLayerCallback() {
+    currentPopLayer_ = nullptr;
+    armMenusAhead();
+}
 
 void DrawScene::undoButtonPressedCallback(Node*) {
     if (drawPenCanvas_) drawPenCanvas_->undo();

@@ -5,6 +5,8 @@
 // snapshot of the drawing, hands picture and snapshot back, and pops the board.
 #pragma once
 
+#include <optional>
+
 #include "engine/scene/layer.h"
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
@@ -21,6 +23,9 @@ class DrawScene : public engine::Layer {
 public:
     static constexpr float kEraserScale = 3.0f;
     static constexpr int kPopLayerZOrder = 9999;
+    // The next menus are built this long after the board opens or a menu goes, in frames of
+    // their own.
+    static constexpr float kPrepareMenusDelay = 0.1f;
 
     static float topBarHeight() { return 57 * TRConstant::s_scale; }
 
@@ -99,6 +104,13 @@ private:
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
     void leave();
+    // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
+    // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
+    // opens it. Runs once the board is up and again after each menu has gone.
+    void prepareMenus(float);
+    void armMenusAhead();
+    engine::RefPtr<DrawPensMenu> takePensMenu();
+    engine::RefPtr<DrawStampsMenu> takeStampsMenu();
 
     DrawTopBar* drawTopBar_ = nullptr;
     DrawSceneDelegate* drawDelegate_ = nullptr;
@@ -113,6 +125,11 @@ private:
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
     engine::Vec2 pictureCentre_;
+    // The menus built ahead, the pens menu with the settings it was given (none yet: it shows
+    // the settings it was made with).
+    engine::RefPtr<DrawPensMenu> nextPensMenu_;
+    std::optional<DrawPensMenu::DataControl> nextPensSettings_;
+    engine::RefPtr<DrawStampsMenu> nextStampsMenu_;
 };
 
 }  // namespace LiradoDraw

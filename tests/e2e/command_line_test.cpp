@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,7 +46,9 @@ protected:
     void TearDown() override { fs::remove_all(home); }
 
     // The program, headless, with its settings and album in a folder of this test's own.
-    Exit eyeclinic(const std::vector<std::string>& args, const std::string& res = EYECLINIC_TEST_RES) {
+    // `meanwhile` runs while the program does, given its process id.
+    Exit eyeclinic(const std::vector<std::string>& args, const std::string& res = EYECLINIC_TEST_RES,
+                   const std::function<void(pid_t)>& meanwhile = {}) {
         const fs::path out = home / "stdout", err = home / "stderr";
         const pid_t child = fork();
         if (child == 0) {
@@ -69,6 +75,7 @@ protected:
             execv(EYECLINIC_PROGRAM, argv.data());
             _exit(127);
         }
+        if (child > 0 && meanwhile) meanwhile(child);
         Exit run;
         int status = 0;
         // Killed (by the alarm, say): no exit status.
@@ -162,6 +169,8 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
         {{"--autoplay=1"}, "--autoplay takes no value"},
         {{"--autoplay", "--fullscreen=no"}, "--fullscreen takes no value"},
         {{"--help=me"}, "--help takes no value"},
+        {{"--stay"}, "--stay goes with --autoplay"},
+        {{"--autoplay", "--stay=1"}, "--stay takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("eyeclinic" + joined(c.args));
@@ -182,7 +191,7 @@ TEST_F(CommandLineTest, TheHelpDescribesEveryOption) {
     const Exit help = eyeclinic({"--help"});
     ASSERT_EQ(help.status, 0);
     for (const std::string option : {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient",
-                                     "--seed", "--wrong", "--stop-at", "--shots", "--album", "--help"}) {
+                                     "--seed", "--wrong", "--stop-at", "--shots", "--album", "--stay", "--help"}) {
         const size_t line = help.out.find("\n  " + option);
         ASSERT_NE(line, std::string::npos) << option << " has no line";
         EXPECT_NE(std::string(" ,").find(help.out[line + 3 + option.size()]), std::string::npos) << option;
@@ -296,4 +305,23 @@ TEST_F(CommandLineTest, SelfPlaySavesIntoTheAlbumItIsGiven) {
     EXPECT_TRUE(fs::exists(album / "0.png"));
     EXPECT_FALSE(fs::exists(home / "Pictures"));
     EXPECT_FALSE(fs::exists(home / "data" / "eyeclinic" / "self-play" / "album"));
+}
+
+// With --stay the game goes on where the player stopped, in real time, until it is asked to quit.
+TEST_F(CommandLineTest, StayKeepsTheGameRunningWhereThePlayerStopped) {
+    bool stayed = false;
+    const Exit run = eyeclinic({"--autoplay", "--stop-at", "PN_SelectBaby", "--stay"}, EYECLINIC_TEST_RES, [&](pid_t child) {
+        const fs::path out = home / "stdout";
+        for (int i = 0; i < 600 && readAll(out).find("finished") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        stayed = waitpid(child, &status, WNOHANG) == 0;
+        // As a window manager closing the window would.
+        kill(child, SIGTERM);
+    });
+    EXPECT_TRUE(stayed) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("reached PN_SelectBaby\nfinished\n"), std::string::npos) << run.out;
 }

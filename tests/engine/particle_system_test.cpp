@@ -315,7 +315,7 @@ TEST_F(ParticleSystemTest, AllParticlesAreOneDrawCall) {
     ASSERT_TRUE(system);
     frames(30);
     ASSERT_GT(system->particleCount(), 40u);
-    EXPECT_EQ(director.renderer().drawCallsLastFrame(), 1);
+    EXPECT_EQ(director.renderer().drawCallsForWholeFrame(), 1);
     EXPECT_EQ(size_t(director.renderer().quadsLastFrame()), system->particleCount());
 }
 

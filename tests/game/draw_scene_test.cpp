@@ -518,15 +518,47 @@ TEST_F(DrawSceneTest, MissingArtIsLoggedAndTheBoardStillDrawsAndLeaves) {
     seconds(0.5f);
     logLines.clear();
     pressBack();
+    // Counted before the next menu is built ahead, which names its missing pictures again.
+    EXPECT_EQ(logLinesContaining("stamp_1.png"), 1u);
     seconds(0.5f);
     EXPECT_EQ(b->getDrawPenCanvas()->getBrush()->getBrushType(), Brush::kStamp);
-    EXPECT_EQ(logLinesContaining("stamp_1.png"), 1u);
     stroke({{160, 250}, {160, 250}});
     EXPECT_TRUE(near(at(canvasPicture(b), onBoard({160, 250})), kClear, 0));
 
     pressBack();
     EXPECT_FALSE(board());
     EXPECT_TRUE(near(at(handedBack(), onBoard({150, 100})), opaque(kPencilRed)));
+}
+
+// A menu is a few hundred nodes: they are built in frames of their own ahead of the tap, which
+// only shows the menu, with the board's current settings.
+TEST_F(DrawSceneTest, MenusAreBuiltAheadAndTheTapOnlyShowsThem) {
+    ASSERT_TRUE(showResult());
+    DrawScene* b = openBoard();
+    ASSERT_TRUE(b);
+    for (int visit = 0; visit < 2; ++visit) {
+        for (const Node* button : {static_cast<const Node*>(b->getDrawTopBar()->getPenButton()),
+                                   static_cast<const Node*>(b->getDrawTopBar()->getStampButton())}) {
+            SCOPED_TRACE(std::string(button == b->getDrawTopBar()->getPenButton() ? "pens" : "stamps") + " menu, visit " +
+                         std::to_string(visit));
+            seconds(0.5f);
+            const int before = Node::liveCount();
+            press(button);
+            ASSERT_TRUE(b->getCurrentPopLayer());
+            // The pop layer it drops down in and little else.
+            EXPECT_LT(Node::liveCount() - before, 10);
+            auto* pens = dynamic_cast<DrawPensMenu*>(b->getCurrentPopLayer()->getSubNode());
+            if (pens) {
+                EXPECT_EQ(pens->getPenTypeSegmentedControl()->getSelectedIndex(), b->getPenType());
+                // A pen kind chosen in the menu is the one the next menu shows.
+                press(pens->getPenTypeSegmentedControl()->getChalkPenButton());
+            }
+            pressBack();
+            seconds(0.5f);
+            EXPECT_FALSE(b->getCurrentPopLayer());
+        }
+    }
+    EXPECT_EQ(b->getPenType(), 3) << "chalk was chosen";
 }
 
 TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {

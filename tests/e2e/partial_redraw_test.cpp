@@ -1,0 +1,84 @@
+// Whole games drawn as a person sees them: frames are drawn only where the picture changed, and
+// every screen (the drawing board and its menus included) then shows exactly what drawing each
+// frame whole would show.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+
+namespace {
+
+struct Shape {
+    int width, height;
+};
+
+std::string nameOf(const testing::TestParamInfo<Shape>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+}  // namespace
+
+class PartialRedrawTest : public E2ETest, public testing::WithParamInterface<Shape> {};
+
+TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
+    launch(1, GetParam().width, GetParam().height);
+    director().setDrawingEnabled(true);
+    Renderer& renderer = director().renderer();
+    std::set<std::string> compared;
+    std::string lastCompared;
+    int drawn = 0, skipped = 0, partial = 0, mismatches = 0;
+    const int64_t screenPixels = int64_t(director().winSizeInPixels().width * director().winSizeInPixels().height);
+    Autoplayer* player = nullptr;
+    AutoplayOptions options;
+    options.patient = 1;
+    options.maxSeconds = 300;
+    options.afterFrame = [&] {
+        const FrameStats& stats = director().lastFrameStats();
+        if (!stats.drawn) {
+            ++skipped;
+            return;
+        }
+        ++drawn;
+        if (stats.redrawnPixels < screenPixels) ++partial;
+        // Every screen's first drawn frames, and every few frames after (a whole game of
+        // read-backs would take minutes on the software rasteriser).
+        const std::string screen = player->screenShowing();
+        if (screen == lastCompared && drawn % 25 != 0) return;
+        lastCompared = screen;
+        const std::vector<uint8_t> shown = renderer.readScreenCopy();
+        renderer.redrawLastFrame();
+        if (renderer.readScreenCopy() != shown && mismatches++ < 5) {
+            // On stderr: the player's output is captured.
+            std::fprintf(stderr, "on %s, frame %llu: the frame drawn in part differs from it drawn whole\n",
+                         screen.empty() ? "(between screens)" : screen.c_str(),
+                         (unsigned long long)director().frameCount());
+            ADD_FAILURE() << "on " << (screen.empty() ? "(between screens)" : screen) << ", frame "
+                          << director().frameCount() << ": the frame drawn in part differs from it drawn whole";
+        }
+        if (!screen.empty()) compared.insert(screen);
+    };
+    Autoplayer autoplayer(options);
+    player = &autoplayer;
+    testing::internal::CaptureStdout();
+    const bool played = autoplayer.play();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(played) << printed;
+    EXPECT_EQ(mismatches, 0);
+    for (const char* screen : {"PN_GameStart", "PN_SelectBaby", "CleanEyeScene", "InstrumentCheckScene",
+                               "SummaryNotePopUp", "DisplayScene", "DrawScene", "DrawPensMenu", "DrawStampsMenu"}) {
+        EXPECT_TRUE(compared.count(screen)) << screen << " was never compared";
+    }
+    // Most frames change only part of the picture, and some change nothing.
+    EXPECT_GT(partial, drawn / 2);
+    EXPECT_GT(skipped, 0);
+    std::printf("%d frames drawn (%d in part), %d not drawn, %zu screens compared\n", drawn, partial, skipped,
+                compared.size());
+}
+
+const Shape kShapes[] = {{640, 960}, {1280, 720}};
+INSTANTIATE_TEST_SUITE_P(Shapes, PartialRedrawTest, testing::ValuesIn(kShapes), nameOf);

@@ -1,0 +1,265 @@
+// Drawing only what changed: a frame is drawn only when the picture differs, only where it
+// differs, and what it shows is the same, pixel for pixel, as drawing the whole frame again.
+// The loop waits for the next event or timer while nothing moves.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/action/actions.h"
+#include "engine/app/director.h"
+#include "engine/app/main_thread.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/layer_color.h"
+#include "engine/scene/render_texture.h"
+#include "engine/scene/sprite.h"
+
+using namespace engine;
+
+namespace {
+
+// A scene whose timers are the test's to arm.
+class Stage : public Scene {
+public:
+    static RefPtr<Stage> make() {
+        RefPtr<Stage> s(new Stage());
+        s->init();
+        return s;
+    }
+    void quitNow(float) { Director::instance().requestQuit(); }
+    void wakeLater(float) {}
+};
+
+struct RedrawTest : ::testing::Test {
+    void SetUp() override { start(640, 960); }
+    void TearDown() override { director.shutdown(); }
+    void start(int width, int height) {
+        if (director.isStarted()) director.shutdown();
+        DirectorConfig config;
+        config.window.width = width;
+        config.window.height = height;
+        config.density = 2;
+        ASSERT_TRUE(director.start(config));
+        scene = Stage::make();
+        spots.clear();
+        // A still picture with things on it: overlapping layers, a clipped part, a canvas.
+        sky = LayerColor::create({40, 90, 160, 255});
+        scene->addChild(sky);
+        ground = LayerColor::create({200, 180, 60, 255}, 320, 120);
+        scene->addChild(ground);
+        for (int i = 0; i < 6; ++i) {
+            auto spot = LayerColor::create({uint8_t(40 * i), 200, uint8_t(255 - 40 * i), 180}, 30, 30);
+            spot->setPosition(20 + 45 * float(i), 200 + 7 * float(i));
+            scene->addChild(spot);
+            spots.push_back(spot);
+        }
+        canvas = RenderTexture::create(100, 80);
+        canvas->setPosition(160, 340);
+        canvas->clear({1, 1, 1, 0.5f});
+        scene->addChild(canvas);
+        director.runWithScene(scene);
+        director.step(1.f / 60);
+    }
+    // The kept frame as drawn, then the same frame drawn whole: they must be equal.
+    void expectSameAsWholeRedraw(const std::string& what) {
+        Renderer& r = director.renderer();
+        const std::vector<uint8_t> partial = r.readScreenCopy();
+        r.redrawLastFrame();
+        const std::vector<uint8_t> whole = r.readScreenCopy();
+        ASSERT_EQ(partial.size(), whole.size()) << what;
+        ASSERT_FALSE(whole.empty()) << what;
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (partial[i] != whole[i] && differing++ == 0) first = i / 4;
+        }
+        const int width = int(director.winSizeInPixels().width);
+        EXPECT_EQ(differing, 0u) << what << ": first at pixel " << int(first) % width << "," << int(first) / width;
+        expectSameAsDrawnDirectly(whole, what);
+    }
+    // The window drawn again straight into a picture, as frames were drawn before any of them
+    // was kept: its pixels are the screen's when the window has two pixels a point (the art's).
+    void expectSameAsDrawnDirectly(const std::vector<uint8_t>& screen, const std::string& what) {
+        const std::string path = ::testing::TempDir() + "redraw_direct_" + std::to_string(getpid()) + ".png";
+        ASSERT_TRUE(director.saveScreenshot(path, Director::Framing::Window));
+        const std::optional<Image> direct = Image::loadPNG(path);
+        ASSERT_TRUE(direct);
+        const int w = int(director.winSizeInPixels().width), h = int(director.winSizeInPixels().height);
+        ASSERT_EQ(direct->width, w);
+        ASSERT_EQ(direct->height, h);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const Color4B d = direct->pixel(x, h - 1 - y);
+                const uint8_t* s = &screen[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (d.r != s[0] || d.g != s[1] || d.b != s[2]) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << what << ": pixels differing from the window drawn directly";
+    }
+    int64_t screenPixels() const { return int64_t(director.winSizeInPixels().width * director.winSizeInPixels().height); }
+
+    Director& director = Director::instance();
+    RefPtr<Stage> scene;
+    RefPtr<LayerColor> sky, ground;
+    std::vector<RefPtr<LayerColor>> spots;
+    RefPtr<RenderTexture> canvas;
+};
+
+}  // namespace
+
+TEST_F(RedrawTest, AFrameIsDrawnOnlyWhereThePictureChanged) {
+    // Small changes redraw about their own area; changes over the screen redraw it whole.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool small;
+    };
+    auto brush = LayerColor::create({255, 0, 0, 255}, 6, 6);
+    const Case cases[] = {
+        {"a spot moves", [&] { spots[1]->setPosition(spots[1]->position() + Vec2{3, 1}); }, true},
+        {"a spot turns", [&] { spots[2]->setRotation(17); }, true},
+        {"a spot fades", [&] { spots[3]->setOpacity(90); }, true},
+        {"a spot changes colour", [&] { spots[4]->setColor({255, 0, 0}); }, true},
+        {"a spot hides", [&] { spots[0]->setVisible(false); }, true},
+        {"it shows again", [&] { spots[0]->setVisible(true); }, true},
+        {"a spot goes under the ground", [&] { scene->reorderChild(spots[5].get(), -1); }, false},
+        {"the canvas is painted", [&] {
+             canvas->begin();
+             brush->setPosition(10, 10);
+             brush->visit(director.renderer(), Affine::identity());
+             canvas->end();
+         }, true},
+        {"the canvas moves", [&] { canvas->setPosition(150, 330); }, true},
+        {"a spot leaves", [&] { spots[2]->removeFromParent(); }, false},
+        {"the ground grows", [&] { ground->setContentSize({320, 300}); }, false},
+    };
+    director.step(1.f / 60);
+    EXPECT_FALSE(director.lastFrameStats().drawn) << "nothing changed since the first frame";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        director.step(1.f / 60);
+        EXPECT_TRUE(director.lastFrameStats().drawn);
+        const int64_t redrawn = director.lastFrameStats().redrawnPixels;
+        EXPECT_GT(redrawn, 0);
+        if (c.small) {
+            EXPECT_LT(redrawn, screenPixels() / 10);
+        }
+        expectSameAsWholeRedraw(c.what);
+        director.step(1.f / 60);
+        EXPECT_FALSE(director.lastFrameStats().drawn) << "drawn again with nothing changed";
+    }
+}
+
+TEST_F(RedrawTest, MovingThingsMatchAWholeRedrawEveryFrameAtEveryWindowShape) {
+    // Portrait, and grown to landscape: the backdrop is drawn beside the stage in clipped,
+    // mirrored tiles (two pixels a point in both, the art's density).
+    for (const int width : {640, 1440}) {
+        SCOPED_TRACE(std::to_string(width) + "x960");
+        start(640, 960);
+        SDL_SetWindowSize(director.window()->sdl(), width, 960);
+        sky->setWindowBackdrop(true);
+        spots[0]->runAction(RepeatForever::create(RotateBy::create(1, 360)));
+        spots[3]->runAction(RepeatForever::create(Sequence::create({MoveBy::create(0.4f, {200, 30}), MoveBy::create(0.4f, {-200, -30})})));
+        spots[5]->runAction(RepeatForever::create(Sequence::create({FadeTo::create(0.3f, 20), FadeTo::create(0.3f, 255)})));
+        int drawn = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            director.step(1.f / 60);
+            if (!director.lastFrameStats().drawn) continue;
+            ++drawn;
+            // The first frame shows the backdrop beside the stage for the first time.
+            if (frame > 0) {
+                EXPECT_LT(director.lastFrameStats().redrawnPixels, screenPixels() / 2);
+            }
+            expectSameAsWholeRedraw("frame " + std::to_string(frame));
+        }
+        EXPECT_EQ(drawn, 40);
+    }
+}
+
+TEST_F(RedrawTest, ExposingOrResizingTheWindowDrawsItWhole) {
+    director.step(1.f / 60);
+    ASSERT_FALSE(director.lastFrameStats().drawn);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(director.window()->sdl());
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(director.needsFrame() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+    director.step(1.f / 60);
+    EXPECT_TRUE(director.lastFrameStats().drawn);
+    EXPECT_EQ(director.lastFrameStats().redrawnPixels, screenPixels());
+
+    SDL_SetWindowSize(director.window()->sdl(), 800, 960);
+    director.step(1.f / 60);
+    EXPECT_TRUE(director.lastFrameStats().drawn);
+    EXPECT_EQ(director.lastFrameStats().redrawnPixels, screenPixels());
+    expectSameAsWholeRedraw("after the resize");
+}
+
+TEST_F(RedrawTest, ANextFrameIsNeededOnlyWhileSomethingMoves) {
+    director.step(1.f / 60);
+    EXPECT_FALSE(director.needsFrame());
+    EXPECT_EQ(director.nextDeadline(), std::numeric_limits<double>::infinity());
+
+    // A timer: nothing until it is due.
+    scene->scheduleOnce(&Stage::wakeLater, 0.5f);
+    director.step(0.1f);
+    EXPECT_FALSE(director.needsFrame());
+    EXPECT_NEAR(director.nextDeadline(), 0.4, 1e-3);
+    scene->unschedule(&Stage::wakeLater);
+
+    // An action runs: every frame, and no longer once it is done.
+    spots[1]->runAction(MoveBy::create(0.2f, {10, 0}));
+    EXPECT_TRUE(director.needsFrame());
+    EXPECT_EQ(director.nextDeadline(), 0);
+    for (int i = 0; i < 3; ++i) director.step(0.1f);
+    EXPECT_FALSE(director.needsFrame());
+
+    // An action of a node off the stage waits, as it would in the frame.
+    auto offStage = LayerColor::create({0, 0, 0, 255}, 5, 5);
+    offStage->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+    EXPECT_FALSE(director.needsFrame());
+
+    // Paused, timers and actions wait: only an event can call for a frame.
+    spots[1]->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+    director.pause();
+    EXPECT_FALSE(director.needsFrame());
+    director.resume();
+    EXPECT_TRUE(director.needsFrame());
+    spots[1]->stopAllActions();
+
+    // Work handed over from another thread, and a scene change.
+    std::thread([] { runOnMainThread([] {}); }).join();
+    EXPECT_TRUE(director.needsFrame());
+    director.step(1.f / 60);
+    EXPECT_FALSE(director.needsFrame());
+    director.replaceScene(Stage::make());
+    EXPECT_TRUE(director.needsFrame());
+}
+
+TEST_F(RedrawTest, TheLoopSleepsUntilTheTimerOrTheWorkThatWakesIt) {
+    // At 60 frames a second half a second would be 30 frames; waiting for the timer takes a few.
+    scene->scheduleOnce(&Stage::quitNow, 0.5f);
+    uint64_t before = director.frameCount();
+    director.run();
+    EXPECT_LE(director.frameCount() - before, 5u);
+    EXPECT_GE(director.time(), 0.5);
+
+    // Nothing is due at all: work handed over from another thread wakes the loop at once.
+    start(640, 960);
+    std::thread helper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        runOnMainThread([] { Director::instance().requestQuit(); });
+    });
+    before = director.frameCount();
+    director.run();
+    helper.join();
+    EXPECT_LE(director.frameCount() - before, 4u);
+}

@@ -373,7 +373,9 @@ TEST_P(DrawHistoryPackingTest, StepsEndedFasterThanTheyPackUndoAndRedoToTheSameP
         ASSERT_LE(history.bytes(), DrawHistory::kBudgetBytes);
     }
     ASSERT_EQ(history.undoCount(), size_t(kSteps));
-    if (GetParam() == DrawHistory::Packing::Slices) EXPECT_TRUE(history.packing()) << "steps still raw";
+    if (GetParam() == DrawHistory::Packing::Slices) {
+        EXPECT_TRUE(history.packing()) << "steps still raw";
+    }
 
     std::vector<uint8_t> now;
     auto undoAllAndBack = [&](const char* when) {
@@ -396,7 +398,9 @@ TEST_P(DrawHistoryPackingTest, StepsEndedFasterThanTheyPackUndoAndRedoToTheSameP
     const size_t raw = history.bytes();
     history.finishPacking();
     EXPECT_FALSE(history.packing());
-    if (GetParam() == DrawHistory::Packing::Slices) EXPECT_LT(history.bytes(), raw) << "packed, they take less room";
+    if (GetParam() == DrawHistory::Packing::Slices) {
+        EXPECT_LT(history.bytes(), raw) << "packed, they take less room";
+    }
     undoAllAndBack("all packed");
 
     // A new step after three undos drops them while they may still be packing.

@@ -122,6 +122,13 @@ struct Frames {
         }
         textureBytes = std::max(textureBytes, Texture::liveBytes());
     }
+    // What these records hold in the heap: about 100 bytes a frame, which over 16 games was the
+    // whole of the growth once seen from game to game.
+    size_t recordBytes() const {
+        size_t n = 0;
+        for (const auto* v : {&logic, &update, &draw, &whole, &calls, &upload, &redrawn}) n += v->capacity() * sizeof(double);
+        return n;
+    }
 };
 
 // Screens in the order first reached; the frames of each across every patient's game.
@@ -133,12 +140,18 @@ struct Pass {
         if (!screens.count(name)) order.push_back(name);
         return screens[name];
     }
+    size_t recordBytes() const {
+        size_t n = all.recordBytes();
+        for (const auto& [name, frames] : screens) n += frames.recordBytes();
+        return n;
+    }
 };
 
-// Resident and heap memory after each game, for growth from game to game.
+// Resident and heap memory after each game, for growth from game to game, less this benchmark's
+// own per-frame records (recordsMb), which grow with every frame played.
 struct AfterGame {
     int patient;
-    double residentMb, heapMb;
+    double residentMb, heapMb, recordsMb;
     size_t textures;
     int nodes;
 };
@@ -170,7 +183,11 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
         player = &autoplayer;
         std::printf("patient %d:\n", patient);
         if (!autoplayer.play()) std::printf("  (the player did not finish patient %d's game)\n", patient);
-        if (after) after->push_back({patient, residentMb(), heapMb(), Texture::liveCount(), Node::liveCount()});
+        if (after) {
+            const double records = double(pass.recordBytes()) / (1024 * 1024);
+            after->push_back({patient, residentMb() - records, heapMb() - records, records, Texture::liveCount(),
+                              Node::liveCount()});
+        }
     }
 }
 
@@ -256,11 +273,15 @@ int main(int argc, char** argv) {
     std::printf("resident / heap: %.1f / %.1f MB with the window and GL context alone, %.1f MB peak at the first frame, %.1f MB peak in all\n",
                 residentEngine, heapEngine, rssAtFirstFrame, peakMb);
     std::printf("peak resident over the CPU pass's %zu games: %.1f MB\n", cpuGames.size(), peakFirstGamesMb);
-    std::printf("after each game of the CPU pass (patient: resident / heap MB, live textures / nodes):");
+    std::printf("after each game of the CPU pass (patient: resident / heap MB less the benchmark's records, live textures / nodes):");
     for (const AfterGame& g : afterGames) {
         std::printf(" %d: %.1f / %.1f, %zu / %d", g.patient, g.residentMb, g.heapMb, g.textures, g.nodes);
     }
     std::printf("\n");
+    if (!afterGames.empty()) {
+        std::printf("the benchmark's own per-frame records: %.1f MB after the last game (left out above)\n",
+                    afterGames.back().recordsMb);
+    }
     // Growth is taken from the end of the first round of patients on, once every screen's
     // pictures and the driver's pools have been used once.
     double growthMb = 0;

@@ -20,6 +20,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/input/touch.h"
 #include "engine/input/touch_dispatcher.h"
+#include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/sprite.h"
 #include "game/draw/DrawPenCanvas.h"
@@ -282,6 +283,46 @@ int main(int argc, char** argv) {
         canvas->getRenderTexture()->clear({0, 0, 0, 0});
         measure(k.name, true);
     }
+
+    // Keeping the drawing: at a stroke's end the board reads the canvas back on the GL thread
+    // and lays it into a screen-sized picture as its snapshot on leaving holds it; the encoding
+    // and the write go to the picture saver's worker.
+    const auto snapshot = [&] {
+        const Image area = canvas->getRenderTexture()->readPixels();
+        Image picture = Image::blank(640, 960);
+        picture.premultiplied = area.premultiplied;
+        picture.paste(area, 0, (960 - area.height) / 2);
+        return picture;
+    };
+    std::vector<double> afterStroke, readAlone, encode;
+    canvas->setBrush(kinds().front().make().get());
+    Image picture;
+    for (int r = 0; r < rounds + 2; ++r) {
+        paintDabs(*canvas, kDiagonal);
+        Clock::time_point t0 = Clock::now();
+        picture = snapshot();
+        const double stroke = msSince(t0);
+        t0 = Clock::now();
+        picture = snapshot();
+        const double alone = msSince(t0);
+        std::string fault;
+        t0 = Clock::now();
+        const size_t bytes = picture.encodePNG(true, fault).size();
+        const double encoded = msSince(t0);
+        if (r < 2 || bytes == 0) continue;
+        afterStroke.push_back(stroke);
+        readAlone.push_back(alone);
+        encode.push_back(encoded);
+    }
+    std::printf("\nkeeping the drawing (%dx%d pixels), median of %d rounds\n", picture.width, picture.height, rounds);
+    std::printf("| step | median ms | max ms |\n|---|--:|--:|\n");
+    std::printf("| read back and laid out right after a 500-dab pencil stroke (GL thread) | %.2f | %.2f |\n",
+                percentile(afterStroke, 0.5), percentile(afterStroke, 1.0));
+    std::printf("| read back and laid out again, the rasteriser idle (GL thread) | %.2f | %.2f |\n",
+                percentile(readAlone, 0.5), percentile(readAlone, 1.0));
+    std::printf("| PNG encoding (the saver's worker) | %.2f | %.2f |\n", percentile(encode, 0.5),
+                percentile(encode, 1.0));
+
     touchDispatcher().remove(canvas.get());
     canvas.reset();
     scene.reset();

@@ -1,6 +1,7 @@
 // The drawing board's undo history at density 3 (the largest art): 30 steps of each kind of
 // stroke a child makes, from short dabs to scribbles over the whole canvas, and then each of the
 // 30 undone and redone. Prints what the history holds, the time a step's end spends keeping it,
+// how long its packing takes after that and the most a frame spends on it,
 // the time an undo or a redo takes until the picture's texture holds the result (glFinish), and
 // the frame drawn after it.
 //   SDL_VIDEODRIVER=offscreen bench_draw_history [--steps N] [--tall]
@@ -151,9 +152,10 @@ int main(int argc, char** argv) {
     std::printf("density 3, canvas %.0f x %.0f points (%.0f x %.0f pixels), %d steps a run\n\n", double(area.width),
                 double(area.height), double(area.width * 3), double(area.height * 3), steps);
     std::printf("| strokes | history after %d steps | of which steps | step end (keeping it) median / max ms | "
+                "packed after, median / max ms | a frame's share of packing, max ms | "
                 "undo median / max ms | redo median / max ms | the frame after, median ms | undos available |\n",
                 steps);
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const Scenario& s : scenarios()) {
         RefPtr<Scene> scene = Scene::create();
         RefPtr<DrawPenCanvas> canvas = DrawPenCanvas::create(int(area.width), int(area.height));
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
         director.step(1.f / 60);
         Renderer& renderer = *Renderer::current();
 
-        std::vector<double> keep, undo, redo;
+        std::vector<double> keep, undo, redo, packed, frameShare;
         for (int i = 0; i < steps; ++i) {
             canvas->setBrush(s.brush(i).get());
             const std::vector<Vec2> points = s.path(i, area);
@@ -181,6 +183,17 @@ int main(int argc, char** argv) {
             canvas->touchesEnded(one);
             glFinish();
             keep.push_back(msSince(t0));
+            // Then frames until the step is packed, as before the next stroke: what each frame
+            // spends on it (taking in the worker's result, or a slice) and how long it takes.
+            const Clock::time_point p0 = Clock::now();
+            for (;;) {
+                const Clock::time_point f0 = Clock::now();
+                const bool more = canvas->history().pack(std::chrono::milliseconds(3));
+                frameShare.push_back(msSince(f0));
+                if (!more) break;
+                SDL_Delay(1);
+            }
+            packed.push_back(msSince(p0));
         }
         const size_t held = canvas->history().bytes();
         const size_t kept = canvas->history().undoCount();
@@ -206,9 +219,10 @@ int main(int argc, char** argv) {
         timed(&DrawPenCanvas::undo, undo, undoFrame);
         timed(&DrawPenCanvas::redo, redo, redoFrame);
         undoFrame.insert(undoFrame.end(), redoFrame.begin(), redoFrame.end());
-        std::printf("| %s | %.2f MB | %.2f MB | %.1f / %.1f | %.2f / %.2f | %.2f / %.2f | %.2f | %zu |\n", s.name,
-                    double(held) / (1 << 20), double(held - picture) / (1 << 20), percentile(keep, 0.5),
-                    percentile(keep, 1), percentile(undo, 0.5), percentile(undo, 1), percentile(redo, 0.5),
+        std::printf("| %s | %.2f MB | %.2f MB | %.1f / %.1f | %.0f / %.0f | %.2f | %.2f / %.2f | %.2f / %.2f | %.2f | %zu |\n",
+                    s.name, double(held) / (1 << 20), double(held - picture) / (1 << 20), percentile(keep, 0.5),
+                    percentile(keep, 1), percentile(packed, 0.5), percentile(packed, 1), percentile(frameShare, 1),
+                    percentile(undo, 0.5), percentile(undo, 1), percentile(redo, 0.5),
                     percentile(redo, 1), percentile(undoFrame, 0.5), kept);
         canvas.reset();
         scene.reset();

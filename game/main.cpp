@@ -103,7 +103,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: eyeclinic [--window WxH] [--fullscreen] [--headless] [--res DIR] [--version]\n"
     "                 [--autoplay [--patient N] [--seed S] [--wrong N] [--stop-at SCREEN] [--shots DIR]\n"
-    "                  [--album DIR] [--stay]]\n"
+    "                  [--album DIR] [--resume] [--stay]]\n"
     "  --window WxH   window size in pixels (default: 320 x 480 points at the sharpest density that fits);\n"
     "                 a window wider than 3:4 shows the game at 3:4, centred, the background beside it\n"
     "  --fullscreen   fills the screen; F11 switches fullscreen on and off while playing\n"
@@ -119,6 +119,8 @@ constexpr const char* kUsage =
     "  --shots DIR    a screenshot of every screen reached\n"
     "  --album DIR    where self-play's saved pictures go (default: a folder of self-play's own, beside\n"
     "                 its own settings in the game's data folder; never the player's album)\n"
+    "  --resume       on the title, goes on with the game kept from a run cut short (its go-on button);\n"
+    "                 prints \"nothing to resume\" and starts anew when there is none\n"
     "  --stay         once the player got there, the game goes on running where it stopped, in real\n"
     "                 time, for a person (or a benchmark) to go on; it ends when the window is closed\n"
     "  --version      prints the version and exits\n"
@@ -183,8 +185,12 @@ bool parse(int argc, char** argv, Options& o) {
             attached = a.substr(eq + 1);
             a.resize(eq);
         }
-        bool* const flag = a == "--headless" ? &o.headless : a == "--autoplay" ? &o.autoplay
-                         : a == "--fullscreen" ? &o.fullscreen : a == "--stay" ? &o.stay : nullptr;
+        bool* const flag = a == "--headless"     ? &o.headless
+                           : a == "--autoplay"   ? &o.autoplay
+                           : a == "--fullscreen" ? &o.fullscreen
+                           : a == "--resume"     ? &o.play.resume
+                           : a == "--stay"       ? &o.stay
+                                                 : nullptr;
         const bool help = a == "--help" || a == "-h";
         const bool version = a == "--version";
         if ((flag || help || version) && attached) return usageError(a + " takes no value");
@@ -347,6 +353,7 @@ int main(int argc, char** argv) {
             Director::instance().setDrawingEnabled(true);
             status = Director::instance().run();
         }
+        app.willTerminate();
         Director::instance().shutdown();
     } else if (options.headless) {
         // Nobody can play a game no one sees: starting it (and so finding its resources) is all

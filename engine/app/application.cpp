@@ -36,6 +36,7 @@ int Application::start(const DirectorConfig& config) {
 int Application::run(const DirectorConfig& config) {
     if (const int status = start(config)) return status;
     const int status = Director::instance().run();
+    willTerminate();
     Director::instance().shutdown();
     return status;
 }

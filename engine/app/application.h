@@ -16,6 +16,8 @@ public:
     virtual void willEnterForeground() {}
     // The window's close button (a grown-up's way out); the default quits.
     virtual void quitRequested() { Director::instance().requestQuit(); }
+    // The last frame has run and the director is about to shut down: the last chance to write.
+    virtual void willTerminate() {}
 
     // Starts the director and calls didFinishLaunching; the caller then drives frames with step().
     // Returns 0, or 1 when the director or the launch failed, or when the resource folder holds

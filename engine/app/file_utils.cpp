@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "engine/core/log.h"
 
@@ -289,6 +290,24 @@ std::optional<std::vector<uint8_t>> readWholeFile(const fs::path& path, size_t m
     return data;
 }
 
+std::string setFileAside(const fs::path& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path aside = path;
+    aside += std::string(".corrupt-") + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) && n < 100; ++n) {
+        aside = path;
+        aside += std::string(".corrupt-") + stamp + "-" + std::to_string(n);
+    }
+    fs::rename(path, aside, ec);
+    if (ec) return "left in place (cannot move it aside: " + ec.message() + ")";
+    return "kept as " + aside.string();
+}
+
 fs::path atomicWriteTempPath(const fs::path& path) {
     fs::path temp = path;
     temp += ".tmp";
@@ -309,6 +328,18 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(size_t(n));
     }
     return true;
+}
+
+// A rename or removal is durable only once the folder holding it is synced. False, with errno
+// set, when it could not be.
+bool syncFolderOf(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dirFd >= 0 && ::fsync(dirFd) == 0;
+    const int err = errno;
+    if (dirFd >= 0) ::close(dirFd);
+    errno = err;
+    return synced;
 }
 
 }  // namespace
@@ -366,14 +397,26 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, std::strin
         return fail("renaming the temporary file", renameErr);
     }
 
-    // The rename is durable only once the folder itself is synced. If that fails the new content
-    // is already in place, so the save still counts; the line says durability is in doubt.
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0 || ::fsync(dirFd) != 0) {
+    // If the folder cannot be synced the new content is already in place, so the save still
+    // counts; the line says durability is in doubt.
+    if (!syncFolderOf(path)) {
         fault = "saved \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
     }
-    if (dirFd >= 0) ::close(dirFd);
+    persistWritableFolder();
+    return true;
+}
+
+bool removeFileDurably(const fs::path& path, std::string& fault) {
+    fault.clear();
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
+        fault = "cannot remove \"" + path.string() + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (!syncFolderOf(path)) {
+        fault = "removed \"" + path.string() + "\" but could not sync its folder: " + std::strerror(errno);
+    }
+    // In the browser too: a removal the stored copy misses would bring the file back next time.
     persistWritableFolder();
     return true;
 }

@@ -108,6 +108,14 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 // (empty when there is nothing to say; a saved file whose folder could not be synced returns
 // true with a fault).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string& fault);
+// Removes the file at path for good: a crash or power loss after it returns does not bring the
+// file back (the folder is synced; in the browser, its stored copy too). True when there is no
+// such file; false, with `fault`, when it stays. A removed file whose folder could not be synced
+// returns true with a fault.
+bool removeFileDurably(const std::filesystem::path& path, std::string& fault);
+// Renames a damaged file out of the way, to "<path>.corrupt-<UTC time>", so that it is neither
+// lost nor read again. Says where it went, or why it stayed, for the log line about it.
+std::string setFileAside(const std::filesystem::path& path);
 // The temporary file writeFileAtomically uses for path; a leftover one is never read.
 std::filesystem::path atomicWriteTempPath(const std::filesystem::path& path);
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -26,7 +25,7 @@ namespace {
 using Value = UserDefaults::Value;
 using Values = UserDefaults::Values;
 
-constexpr std::string_view kHeader = "eyeclinic-defaults\t1";
+constexpr UserDefaults::Format kDefaultsFormat{"eyeclinic-defaults", 1};
 constexpr std::string_view kEnd = "end";
 // Far above anything the game stores; a bigger file is not ours.
 constexpr size_t kMaxFileSize = 1 << 20;
@@ -100,7 +99,22 @@ std::optional<Value> parseValue(std::string_view type, std::string_view text) {
     return std::nullopt;
 }
 
-ParseResult parse(std::string_view text) {
+// The first line: "<format name><TAB><version>". A fault, or empty when this game can read the file.
+std::string headerFault(std::string_view line, UserDefaults::Format format) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || line.substr(0, tab) != format.name) {
+        return "not a " + std::string(format.name) + " file (bad header)";
+    }
+    const std::optional<int> version = parseNumber<int>(line.substr(tab + 1));
+    if (!version || *version < 1) return "not a " + std::string(format.name) + " file (bad version)";
+    if (*version > format.version) {
+        return "written by a newer game (version " + std::to_string(*version) + "; this one reads up to " +
+               std::to_string(format.version) + ")";
+    }
+    return {};
+}
+
+ParseResult parse(std::string_view text, UserDefaults::Format format) {
     ParseResult result;
     const auto faultAt = [&](size_t line, const char* what) {
         result.values.clear();
@@ -117,7 +131,8 @@ ParseResult parse(std::string_view text) {
         text.remove_prefix(newline + 1);
         if (ended) return faultAt(lineNo, "text after the end line");
         if (lineNo == 1) {
-            if (line != kHeader) return faultAt(lineNo, "not a settings file (bad header)");
+            if (std::string fault = headerFault(line, format); !fault.empty())
+                return faultAt(lineNo, fault.c_str());
             continue;
         }
         if (line == kEnd) {
@@ -140,9 +155,9 @@ ParseResult parse(std::string_view text) {
     return result;
 }
 
-std::string serialize(const Values& values) {
-    std::string out(kHeader);
-    out += '\n';
+std::string serialize(const Values& values, UserDefaults::Format format) {
+    std::string out(format.name);
+    out.append("\t").append(std::to_string(format.version)).append("\n");
     char number[32];
     for (const auto& [key, value] : values) {
         appendEscaped(out, key);
@@ -164,37 +179,25 @@ std::string serialize(const Values& values) {
     return out;
 }
 
-// Renames a bad file out of the way so it is neither lost nor read again. The aside name, or a
-// note saying why it stayed.
-std::string moveAside(const fs::path& path) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path aside = path;
-    aside += std::string(".corrupt-") + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec) && n < 100; ++n) {
-        aside = path;
-        aside += std::string(".corrupt-") + stamp + "-" + std::to_string(n);
-    }
-    fs::rename(path, aside, ec);
-    if (ec) return "left in place (cannot move it aside: " + ec.message() + ")";
-    return "kept as " + aside.string();
-}
-
 }  // namespace
 
 std::optional<Values> UserDefaults::parseText(std::string_view text, std::string& fault) {
-    ParseResult parsed = parse(text);
+    return parseText(text, kDefaultsFormat, fault);
+}
+
+std::string UserDefaults::textOf(const Values& values) {
+    return textOf(values, kDefaultsFormat);
+}
+
+std::optional<Values> UserDefaults::parseText(std::string_view text, Format format, std::string& fault) {
+    ParseResult parsed = parse(text, format);
     fault = std::move(parsed.fault);
     if (!fault.empty()) return std::nullopt;
     return std::move(parsed.values);
 }
 
-std::string UserDefaults::textOf(const Values& values) {
-    return serialize(values);
+std::string UserDefaults::textOf(const Values& values, Format format) {
+    return serialize(values, format);
 }
 
 UserDefaults& UserDefaults::instance() {
@@ -217,13 +220,14 @@ void UserDefaults::load() {
         if (errno == ENOENT) return;
         const std::string fault = std::strerror(errno);
         logWarning("settings file %s cannot be read (%s); %s; using defaults", file_.c_str(), fault.c_str(),
-                   moveAside(file_).c_str());
+                   setFileAside(file_).c_str());
         return;
     }
-    ParseResult parsed = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ParseResult parsed =
+        parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), kDefaultsFormat);
     if (!parsed.fault.empty()) {
         logWarning("settings file %s is corrupt (%s); %s; using defaults", file_.c_str(),
-                   parsed.fault.c_str(), moveAside(file_).c_str());
+                   parsed.fault.c_str(), setFileAside(file_).c_str());
         return;
     }
     values_ = std::move(parsed.values);
@@ -292,7 +296,7 @@ void UserDefaults::removeKey(std::string_view key) {
 
 bool UserDefaults::flush() {
     if (!dirty_) return true;
-    if (!writeFileAtomically(file_, serialize(values_))) return false;
+    if (!writeFileAtomically(file_, serialize(values_, kDefaultsFormat))) return false;
     dirty_ = false;
     return true;
 }

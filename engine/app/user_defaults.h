@@ -48,6 +48,14 @@ public:
     // the fault in `fault`, when the text is not a whole settings file.
     static std::optional<Values> parseText(std::string_view text, std::string& fault);
     static std::string textOf(const Values& values);
+    // The same lines under another first line, "<name><TAB><version>", for other small files
+    // of values. Reading refuses another name, and a version above `version` (a newer game's).
+    struct Format {
+        std::string_view name;
+        int version;
+    };
+    static std::optional<Values> parseText(std::string_view text, Format format, std::string& fault);
+    static std::string textOf(const Values& values, Format format);
 
 private:
     void load();

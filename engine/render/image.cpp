@@ -215,6 +215,17 @@ bool Image::savePNG(const std::string& path, bool withAlpha) const {
     return writeFileAtomically(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
+void Image::paste(const Image& source, int x, int y) {
+    const int left = std::max(0, x), right = std::min(width, x + source.width);
+    const int top = std::max(0, y), bottom = std::min(height, y + source.height);
+    if (left >= right || top >= bottom) return;
+    const size_t rowBytes = size_t(right - left) * 4;
+    for (int row = top; row < bottom; ++row) {
+        const uint8_t* from = &source.pixels[(size_t(row - y) * size_t(source.width) + size_t(left - x)) * 4];
+        std::memcpy(&pixels[(size_t(row) * size_t(width) + size_t(left)) * 4], from, rowBytes);
+    }
+}
+
 void Image::premultiply() {
     if (premultiplied) return;
     for (size_t i = 0; i < pixels.size(); i += 4) {

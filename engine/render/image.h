@@ -44,6 +44,9 @@ struct Image {
 
     void premultiply();
     void unpremultiply();
+    // Copies `source` in with its top-left pixel at (x, y) of this picture (rows down), replacing
+    // what was there; what falls outside is left out. The source's pixels are taken as they are.
+    void paste(const Image& source, int x, int y);
 
     bool empty() const { return width <= 0 || height <= 0; }
     Color4B pixel(int x, int y) const {

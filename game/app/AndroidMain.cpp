@@ -138,6 +138,7 @@ int AndroidMain::run(int argc, char** argv) {
     }
     if (!surfaceCreated(surface.w, surface.h)) return 1;
     const int status = Director::instance().run();
+    shell().willTerminate();
     shutdown();
     AudioEngine::instance().close();
     return status;

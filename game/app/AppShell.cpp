@@ -2,6 +2,7 @@
 #include "game/app/AppShell.h"
 
 #include "engine/audio/audio_engine.h"
+#include "game/app/GameProgress.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
 #include "game/support/JWBgLayer.h"
@@ -38,9 +39,14 @@ bool AppShell::didFinishLaunching() {
 void AppShell::didEnterBackground() {
     Director::instance().stopAnimation();
     AudioEngine::instance().pauseMusic();
+    GameProgress::keepNow();
 }
 
 void AppShell::willEnterForeground() {
     Director::instance().startAnimation();
     AudioEngine::instance().resumeMusic();
+}
+
+void AppShell::willTerminate() {
+    GameProgress::keepNow();
 }

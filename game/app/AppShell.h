@@ -7,8 +7,11 @@
 class AppShell : public engine::Application {
 public:
     bool didFinishLaunching() override;
+    // On a phone the system may end the app at any moment once it is in the background.
     void didEnterBackground() override;
     void willEnterForeground() override;
+    // Both keep the game in progress and the drawing on the board, as they are.
+    void willTerminate() override;
 
     // The sounds the game plays, preloaded at launch.
     static constexpr const char* kMusic = "game.mp3";

@@ -38,6 +38,7 @@ void GameSharedService::resetForReplay() {
     fruitCheckResult = numberCheckResult = myopiaCheckResult = instrumentCheckResult = kNotPlayed;
     glassesNode.reset();
     faceNode.reset();
+    dressing = {};
     stepIndex = 1;
 }
 

@@ -42,6 +42,17 @@ public:
     engine::RefPtr<engine::Node> glassesNode;
     engine::RefPtr<engine::Node> faceNode;
 
+    // What the child chose in the last examination, handed over with the face and glasses, so
+    // that a game resumed at the result can dress the face again.
+    struct Dressing {
+        int lens = 0;     // the lens picture's number, 1..20; 0 for none
+        int glasses = 0;  // the glasses picture's number, 1..20; 0 for none
+        // Where the glasses were left, and whether up on the face (else lying on the table).
+        engine::Vec2 glassesAt;
+        bool glassesWorn = false;
+    };
+    Dressing dressing;
+
     // The replay button: everything as at the start, ready for a new game.
     void resetForReplay();
 

@@ -36,8 +36,9 @@ constexpr const char* kFace[] = {
 // On the screens with a way out of the game.
 constexpr const char* kGate[] = {"gate_panel.png",        "gate_{0..9}_{1..2}.png", "gate_ok_{1..2}.png",
                                  "gate_erase_{1..2}.png", "gate_close_{1..2}.png",  "gate_lock.png"};
-constexpr const char* kTitle[] = {"pt.png",       "pt1.png",      "sound_{1..4}.png", "start_{1..2}.png",
-                                  "add_2_screen.png", "ui_start.png", "ui_start1.png", "moxel/{1..9}.png", "{gate}"};
+constexpr const char* kTitle[] = {
+    "pt.png",           "pt1.png",      "sound_{1..4}.png", "start_{1..2}.png", "goon_{1..2}.png",
+    "add_2_screen.png", "ui_start.png", "ui_start1.png",    "moxel/{1..9}.png", "{gate}"};
 constexpr const char* kSelect[] = {"select.png", "select_name.png", "select{1..4}.png", "ui_dgt.png", "next_{1..2}.png"};
 constexpr const char* kCleanEye[] = {"bg1.png",   "{face}",   "table.png",   "jindu.png",        "jindu-1.png",
                                      "signal.png", "anzhu.png", "qingxi.png", "qingxi1.png", "penwu_particle.png", "yanlei.png",

@@ -18,6 +18,7 @@ struct AutoplayOptions {
     int wrongAnswers = 0;  // for graded checks: how many answers to get wrong
     int maxSeconds = 600;  // of virtual time, to stop a player that is stuck
     std::string stopAt;    // a screen name to stop on
+    bool resume = false;   // on the title, go on with the kept game when there is one
     // Called after every frame the player runs (a benchmark reads the frame's figures there).
     std::function<void()> afterFrame;
 };

@@ -15,9 +15,20 @@ void TRSpread::showExitConfirmDlg() { PlatformBridge::current().showExitConfirmD
 void TRSharers::saveToAlbumWithFile(const std::string& path) { PictureAlbum::save(path); }
 void TRSharers::shareByEmailWithFile(const std::string& path) { PlatformBridge::current().shareByEmailWithFile(path); }
 
+namespace {
+std::function<void()> pictureSaved;
+}  // namespace
+
+void TRSharers::setPictureSavedListener(std::function<void()> listener) {
+    pictureSaved = std::move(listener);
+}
+
 int TRSharers::pictureNumber() { return PictureAlbum::nextNumber(); }
 
-void TRSharers::pictureDidSave(int result) { PictureAlbum::didSave(result); }
+void TRSharers::pictureDidSave(int result) {
+    PictureAlbum::didSave(result);
+    if (result != 0 && pictureSaved) pictureSaved();
+}
 
 void TRSharers::pictureDidSaveFromAnyThread(int result) {
     engine::runOnMainThread([result] { pictureDidSave(result); });

@@ -2,6 +2,7 @@
 // that it is busy.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "game/bridge/PictureAlbum.h"
@@ -26,6 +27,8 @@ public:
     // raises the "CAKE_PICTURE" counter past the picture and writes the user defaults
     // (PictureAlbum::didSave).
     static void pictureDidSave(int result);
+    // Told on the game thread after each picture the platform reports saved (empty: nobody).
+    static void setPictureSavedListener(std::function<void()> listener);
     // The number the next album picture is named after (PictureAlbum::nextNumber).
     static int pictureNumber();
     static constexpr int kMaxPictureNumber = PictureAlbum::kMaxPictureNumber;

@@ -259,6 +259,7 @@ void DrawPenCanvas::endStroke() {
     }
     if (!hasChanged_) return;
     history_.addStep(*renderTexture_, changedPixels());
+    if (history_.packing()) scheduleUpdate();
     hasChanged_ = false;
     tellStepEnded();
 }
@@ -289,6 +290,10 @@ PixelRect DrawPenCanvas::changedPixels() const {
     const int x1 = std::min(all.width, int(std::ceil((changed_.origin.x + changed_.size.width) * d)));
     const int y1 = std::min(all.height, int(std::ceil((changed_.origin.y + changed_.size.height) * d)));
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void DrawPenCanvas::update(float) {
+    if (!history_.pack(kPackSlice)) unscheduleUpdate();
 }
 
 void DrawPenCanvas::tellStepEnded() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
     const DrawHistory& history() const { return history_; }
+    DrawHistory& history() { return history_; }
 
     // Told each time a step ends (a stroke's finger lifts, or is cancelled, or the app leaves the
     // screen mid-stroke) and after each undo and redo: whenever the picture has changed by a
@@ -81,6 +83,9 @@ public:
     engine::Vec2 getLastPoint() const { return lastPoint_; }
     bool isStroking() const { return strokeTouchId_ != kNoTouch; }
 
+    // While steps wait to be packed for undo: takes in what the worker packed, or packs a slice.
+    void update(float dt) override;
+
 protected:
     DrawPenCanvas() = default;
 
@@ -114,6 +119,9 @@ private:
     void markChanged(engine::Vec2 from, engine::Vec2 to, const engine::Sprite* sprite);
     engine::PixelRect changedPixels() const;
     void tellStepEnded();
+    // Deflating a step's change runs a slice a frame on the browser's one thread; this is its
+    // share of a frame.
+    static constexpr std::chrono::milliseconds kPackSlice{3};
     bool isResting(int touchId) const;
     void stopResting(int touchId);
     const engine::Touch* strokeTouch(const std::vector<engine::Touch*>& touches) const;

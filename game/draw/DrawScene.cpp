@@ -3,12 +3,14 @@
 #include "game/draw/DrawScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
+#include "game/app/GameProgress.h"
 #include "game/bridge/TRBridge.h"
 #include "game/draw/Brush.h"
 #include "game/draw/DrawMenuParts.h"
@@ -122,9 +124,56 @@ void DrawScene::registerWithTouchDispatcher() {
     if (drawPenCanvas_) touchDispatcher().addStandard(drawPenCanvas_, 0, drawPenCanvas_);
 }
 
+void DrawScene::onEnter() {
+    Layer::onEnter();
+    // The app paused or quitting keeps the strokes not kept yet.
+    GameProgress::setDrawingKeeper([self = WeakPtr<DrawScene>(this)] {
+        DrawScene* board = self.get();
+        if (board && board->drawingChanged_) board->keepDrawing();
+    });
+}
+
 void DrawScene::onExit() {
     if (drawPenCanvas_) touchDispatcher().remove(static_cast<StandardTouchHandler*>(drawPenCanvas_));
+    GameProgress::setDrawingKeeper(nullptr);
     Layer::onExit();
+}
+
+void DrawScene::keepDrawingSoon() {
+    drawingChanged_ = true;
+    if (isScheduled(&DrawScene::keepDrawingIntervalDidEnd)) return;
+    keepDrawing();
+}
+
+void DrawScene::keepDrawingIntervalDidEnd(float) {
+    // Nothing drawn in the whole interval: the next stroke is kept at once.
+    if (!drawingChanged_) {
+        unschedule(&DrawScene::keepDrawingIntervalDidEnd);
+        return;
+    }
+    keepDrawing();
+}
+
+void DrawScene::keepDrawing() {
+    drawingChanged_ = false;
+    RenderTexture* painted = drawPenCanvas_ ? drawPenCanvas_->getRenderTexture() : nullptr;
+    if (!painted) return;
+    // Kept as the snapshot the board hands back on leaving, so that a game gone on with shows
+    // it as the result would have; laid out here rather than drawn, which would cost the frame
+    // twice the read. Read on the GL thread; encoded and written on the saver's worker.
+    const SnapshotFrame frame = snapshotFrame();
+    const float density = painted->texture()->density();
+    const Image area = painted->readPixels();
+    Image picture = Image::blank(int(std::lround(frame.size.width * density)),
+                                 int(std::lround(frame.size.height * density)));
+    picture.premultiplied = area.premultiplied;
+    // Rows run down the picture: the area's top row lies this far below the picture's.
+    const int below = picture.height - int(std::lround(frame.canvasOrigin.y * density)) - area.height;
+    picture.paste(area, int(std::lround(frame.canvasOrigin.x * density)), below);
+    GameProgress::keepDrawing(std::move(picture));
+    // Repeats until an interval passes with nothing to keep.
+    if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))
+        schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
 }
 
 void DrawScene::loadBackground() {
@@ -219,22 +268,30 @@ void DrawScene::loadTopbarStampButton() {
     onTap(drawTopBar_->getStampButton(), this, &DrawScene::stampButtonPressedCallback);
 }
 
-void DrawScene::saveCanvas() {
+DrawScene::SnapshotFrame DrawScene::snapshotFrame() const {
     // The screen's size, or taller when the picture sits below the drawing area's centre: the
     // snapshot is centred on the picture and holds the whole drawing area.
-    const float area = drawPenCanvas_->contentSize().height;
-    const Size size{contentSize().width,
-                    2 * std::max({contentSize().height / 2, pictureCentre_.y, area - pictureCentre_.y})};
-    RefPtr<RenderTexture> snapshot = RenderTexture::create(size.width, size.height);
+    const Size screen = contentSize();
+    const Size area = drawPenCanvas_ ? drawPenCanvas_->contentSize() : Size{};
+    const Size size{screen.width, 2 * std::max({screen.height / 2, pictureCentre_.y, area.height - pictureCentre_.y})};
+    // The snapshot's centre is the picture's: the result lays one over the other.
+    const Vec2 canvasCentre = drawPenCanvas_ ? drawPenCanvas_->position() : Vec2{};
+    const Vec2 centreToCorner{area.width / 2, area.height / 2};
+    return {size, canvasCentre - centreToCorner + Vec2{size.width / 2, size.height / 2} - pictureCentre_};
+}
+
+void DrawScene::saveCanvas() {
+    const SnapshotFrame frame = snapshotFrame();
+    RefPtr<RenderTexture> snapshot = RenderTexture::create(frame.size.width, frame.size.height);
     if (!snapshot || !Renderer::current()) {
         // The earlier drawing is handed back as it came.
         logError("drawing board: no snapshot of the drawing could be made");
         return;
     }
     snapshot->beginWithClear({0, 0, 0, 0});
-    // The snapshot's centre is the picture's: the result lays one over the other.
     const Vec2 canvasCentre = drawPenCanvas_->position();
-    drawPenCanvas_->setPosition(canvasCentre + Vec2{size.width / 2, size.height / 2} - pictureCentre_);
+    const Size area = drawPenCanvas_->contentSize();
+    drawPenCanvas_->setPosition(frame.canvasOrigin + Vec2{area.width / 2, area.height / 2});
     drawPenCanvas_->visit(*Renderer::current(), Affine::identity());
     drawPenCanvas_->setPosition(canvasCentre);
     snapshot->end();
@@ -242,6 +299,7 @@ void DrawScene::saveCanvas() {
 }
 
 void DrawScene::leave() {
+    if (drawingChanged_) keepDrawing();
     saveCanvas();
     if (drawDelegate_) drawDelegate_->didDoodleFinish(backgroundNode_.get(), doodleCoverNode_.get());
     Director::instance().popScene();
@@ -386,6 +444,7 @@ void DrawScene::keyRedoClicked() {
 void DrawScene::didEndStep() {
     drawTopBar_->setUndoEnabled(drawPenCanvas_->canUndo());
     drawTopBar_->setRedoEnabled(drawPenCanvas_->canRedo());
+    keepDrawingSoon();
 }
 
 }  // namespace LiradoDraw

@@ -23,6 +23,9 @@ class DrawScene : public engine::Layer {
 public:
     static constexpr float kEraserScale = 3.0f;
     static constexpr int kPopLayerZOrder = 9999;
+    // The drawing is kept (written beside the game's progress) at most this often while the
+    // child draws, and the last stroke at most this long after it ended.
+    static constexpr float kKeepDrawingInterval = 1.0f;
     // The next menus are built this long after the board opens or a menu goes, in frames of
     // their own.
     static constexpr float kPrepareMenusDelay = 0.1f;
@@ -43,6 +46,13 @@ public:
     // The drawing as a render texture the size of the screen (taller if the drawing area would not
     // fit), the picture's centre in its centre.
     void saveCanvas();
+    // Where that snapshot puts the drawing area: the snapshot's size and the area's lower-left
+    // corner in it, in points.
+    struct SnapshotFrame {
+        engine::Size size;
+        engine::Vec2 canvasOrigin;
+    };
+    SnapshotFrame snapshotFrame() const;
 
     void backButtonPressedCallback(engine::Node* sender);
     void penButtonPressedCallback(engine::Node* sender);
@@ -68,6 +78,7 @@ public:
     void keyBackClicked() override;
     // The canvas takes the touches, not the board.
     void registerWithTouchDispatcher() override;
+    void onEnter() override;
     void onExit() override;
 
     DrawTopBar* getDrawTopBar() const { return drawTopBar_; }
@@ -104,6 +115,10 @@ private:
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
     void leave();
+    // A step changed the picture: kept now, or when the interval since the last keep is up.
+    void keepDrawingSoon();
+    void keepDrawingIntervalDidEnd(float);
+    void keepDrawing();
     // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
     // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
     // opens it. Runs once the board is up and again after each menu has gone.
@@ -125,6 +140,8 @@ private:
     DrawPenCanvas* drawPenCanvas_ = nullptr;
     ZTDropDownPopLayer* currentPopLayer_ = nullptr;
     engine::Vec2 pictureCentre_;
+    // Steps not kept yet.
+    bool drawingChanged_ = false;
     // The menus built ahead, the pens menu with the settings it was given (none yet: it shows
     // the settings it was made with).
     engine::RefPtr<DrawPensMenu> nextPensMenu_;

@@ -44,9 +44,40 @@ void showPicture(Sprite* sprite, const std::string& picture) {
     if (RefPtr<Texture> texture = TextureCache::instance().textureForFile(picture)) sprite->setTexture(texture);
 }
 
+std::string lensPicture(int n) {
+    return ExamScene::numbered("meitong%d.png", n);
+}
+std::string glassesPicture(int n) {
+    return ExamScene::numbered("g_%d.png", n);
+}
+
+// Both eyeballs take the lens.
+void putLensOn(PatientFace& face, int n) {
+    const std::string lens = lensPicture(n);
+    showPicture(face.leftEyeball(), lens);
+    showPicture(face.rightEyeball(), lens);
+}
+
 }  // namespace
 
 Vec2 OranamentEyeScene::glassesHome() { return {0.5f * w, 0.11f * h}; }
+
+void OranamentEyeScene::dressAgain(GameSharedService& game) {
+    // The face is built as this examination builds it, into a stand-in for its face layer (the
+    // region layers share one design frame, so positions carry over as they are).
+    const RefPtr<Node> faceLayer = Node::create();
+    const RefPtr<PatientFace> face = PatientFace::create(faceLayer.get(), faceLayer.get(), false);
+    face->initBody();
+    if (game.dressing.lens > 0) putLensOn(*face, game.dressing.lens);
+    game.faceNode = face->faceRoot();
+    game.glassesNode.reset();
+    // Glasses left on the table never reach the result.
+    if (game.dressing.glasses <= 0 || !game.dressing.glassesWorn) return;
+    if (RefPtr<Sprite> glasses = Sprite::create(glassesPicture(game.dressing.glasses))) {
+        glasses->setPosition(game.dressing.glassesAt);
+        game.glassesNode = glasses;
+    }
+}
 
 RefPtr<Scene> OranamentEyeScene::scene() {
     return sceneOf<OranamentEyeScene>();
@@ -141,14 +172,13 @@ void OranamentEyeScene::selectCellInScrollItemMenuCallFunc(Node* cell) {
     JWScrollView::removePopScrollView();
     const int n = cell->tag() - (cell->tag() / 10000) * 10000;
     if (selectedTool_ == kLensTool) {
-        const std::string lens = numbered("meitong%d.png", n);
-        showPicture(face_->leftEyeball(), lens);
-        showPicture(face_->rightEyeball(), lens);
+        putLensOn(*face_, n);
+        lens_ = n;
         showNext();
         return;
     }
     if (selectedTool_ != kGlassesTool) return;
-    const std::string glasses = numbered("g_%d.png", n);
+    const std::string glasses = glassesPicture(n);
     if (!glassesSprite_) {
         glassesSprite_ = VLTouchableSprite::spriteWithFileName(glasses);
         if (!glassesSprite_) return;
@@ -160,6 +190,7 @@ void OranamentEyeScene::selectCellInScrollItemMenuCallFunc(Node* cell) {
         showPicture(glassesSprite_.get(), glasses);
     }
     glassesSprite_->setScale(kOnTableScale);
+    glasses_ = n;
 }
 
 // Dragging the glasses ------------------------------------------------------------------------
@@ -192,7 +223,10 @@ void OranamentEyeScene::onNextButtonClick(Node*) {
     AudioEngine::instance().playEffect("sub_button.wav");
     GameSharedService* game = GameSharedService::getGameInstance();
     game->faceNode = face_->faceRoot();
+    game->dressing = {lens_, glasses_, {}, false};
     if (glassesSprite_) {
+        game->dressing.glassesAt = glassesSprite_->position();
+        game->dressing.glassesWorn = glassesSprite_->scaleX() == 1.0f && glassesSprite_->scaleY() == 1.0f;
         glassesSprite_->setTouchEnabled(false);
         touchDispatcher().remove(static_cast<TargetedTouchHandler*>(glassesSprite_.get()));
         game->glassesNode = glassesSprite_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/ui/menu_item.h"
+#include "game/app/GameSharedService.h"
 #include "game/exams/ExamScene.h"
 #include "game/support/JWScrollView.h"
 #include "game/widgets/PatientFace.h"
@@ -44,6 +45,9 @@ public:
 
     // Where new glasses lie on the table, in playLayer.
     static engine::Vec2 glassesHome();
+    // A game resumed after this examination: the finished face and the glasses it handed over,
+    // made again from the shared state's patient and dressing into its faceNode and glassesNode.
+    static void dressAgain(GameSharedService& game);
 
     // What tests and the scripted player's checks read.
     engine::Layer* menuLayer() const { return menuLayer_.get(); }
@@ -79,5 +83,8 @@ private:
 
     // Kept counted: the result screen may take the sprite over from playLayer.
     engine::RefPtr<VLTouchableSprite> glassesSprite_;
+    // The numbers of the lens and glasses pictures chosen last; 0 before any.
+    int lens_ = 0;
+    int glasses_ = 0;
     int selectedTool_ = kNoTool;
 };

@@ -16,6 +16,7 @@
 #include "engine/scene/layer_color.h"
 #include "engine/ui/control_button.h"
 #include "engine/ui/menu.h"
+#include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
@@ -163,6 +164,10 @@ bool DisplayScene::init() {
     }
 
     addBadge();
+    // The game is finished once its picture is in the album: nothing is left to go on with.
+    TRSharers::setPictureSavedListener([] {
+        if (GameSharedService::getGameInstance()->nextScreen() == GameScreen::Display) GameProgress::forget();
+    });
     return true;
 }
 
@@ -272,6 +277,7 @@ void DisplayScene::emailClickCallBack(Node*) {
 
 void DisplayScene::replayClickCallBack(Node*) {
     playButtonSound();
+    GameProgress::forget();
     GameSharedService::getGameInstance()->resetForReplay();
     auto title = ScreenTable::sceneFor(GameScreen::GameStart);
     // Without the title screen the result stays up (the table has said why).
@@ -325,6 +331,15 @@ Node* DisplayScene::backgroundNode(Node*) {
 }
 
 Node* DisplayScene::coverDoodleNode(Node*) { return coverNode_.get(); }
+
+void DisplayScene::showKeptDrawing(Node* drawing) {
+    if (!drawing) return;
+    if (coverNode_) coverNode_->removeFromParent(true);
+    coverNode_ = drawing;
+    // Centred on the picture, as the board's snapshot of its drawing area is.
+    drawing->setPosition(photoNode_->position());
+    pictureLayer_->addChild(coverNode_, 100);
+}
 
 void DisplayScene::didDoodleFinish(Node* background, Node* doodle) {
     if (!background) return;

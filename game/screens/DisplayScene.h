@@ -38,6 +38,10 @@ public:
     void addToScreen(engine::Node* sender);
     void openmoxelClick(engine::Node* sender);
 
+    // A game gone on with at the result: the drawing kept from the board shows on the picture
+    // (and the board opens on it), as if the child had just come back from drawing it.
+    void showKeptDrawing(engine::Node* drawing);
+
     // "<CAKE_PICTURE>.png": the name the next album picture is saved under.
     std::string getPicturePath() const;
 

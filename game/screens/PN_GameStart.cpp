@@ -8,6 +8,7 @@
 #include "engine/render/texture_cache.h"
 #include "engine/ui/menu.h"
 #include "game/app/AppShell.h"
+#include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
@@ -21,6 +22,18 @@ using namespace engine;
 namespace {
 
 constexpr const char* kButtonSound = "main_button.wav";
+
+// The go-on button sits left of the start button and below the title, the patient's face on its
+// left; the face is the selection card at this scale (60 x 64 points, a child's tap).
+constexpr engine::Vec2 kGoOnAt{172, 128};
+constexpr engine::Vec2 kGoOnFaceAt{106, 128};
+constexpr float kGoOnFaceScale = 0.4f;
+
+// The way the start button comes in: from small, past its size, back to it.
+void growIn(engine::Node* item) {
+    item->setScale(0.6f);
+    item->runAction(Sequence::create({ScaleTo::create(0.5f, 1.1f), ScaleTo::create(0.3f, 1.0f)}));
+}
 
 // The switch's normal and pressed pictures for the music state.
 struct SwitchPictures {
@@ -62,6 +75,7 @@ bool PN_GameStart::init() {
     addTitle();
     addMusicSwitch();
     addStartButton();
+    addGoOnButton();
     addHomeScreenButton();
     addBadge();
     return true;
@@ -102,9 +116,33 @@ void PN_GameStart::addStartButton() {
     menu->setPosition(0, 0);
     startLayer_->addChild(menu);
     item->setPosition(256, 192);
-    item->setScale(0.6f);
-    item->runAction(Sequence::create({ScaleTo::create(0.5f, 1.1f), ScaleTo::create(0.3f, 1.0f)}));
+    growIn(item.get());
     startItem_ = item.get();
+}
+
+void PN_GameStart::addGoOnButton() {
+    const std::optional<GameProgress::Record> kept = GameProgress::load();
+    if (!kept) return;
+    auto item = MenuItemImage::create("goon_1.png", "goon_2.png");
+    if (!item) return;
+    item->setTag(kGoOnTag);
+    item->setTarget(this, &PN_GameStart::goOnCallback);
+    item->setPosition(kGoOnAt);
+    growIn(item.get());
+    std::vector<RefPtr<MenuItem>> items{item};
+    const std::string face = "select" + std::to_string(kept->patientId) + ".png";
+    if (auto faceItem = MenuItemImage::create(face, face)) {
+        faceItem->setTag(kGoOnTag);
+        faceItem->setTarget(this, &PN_GameStart::goOnCallback);
+        faceItem->setPosition(kGoOnFaceAt);
+        faceItem->setScale(kGoOnFaceScale);
+        goOnFaceItem_ = faceItem.get();
+        items.push_back(faceItem);
+    }
+    auto menu = Menu::createWithArray(items);
+    menu->setPosition(0, 0);
+    startLayer_->addChild(menu);
+    goOnItem_ = item.get();
 }
 
 void PN_GameStart::addHomeScreenButton() {
@@ -153,6 +191,25 @@ void PN_GameStart::menuCallback(Node* sender) {
     if (!sender || sender->tag() != kStartTag) return;
     auto next = ScreenTable::sceneFor(GameScreen::SelectBaby);
     if (!next) return;
+    // A new game: the one kept is let go.
+    GameProgress::forget();
+    Director::instance().replaceScene(TransitionFade::create(0.2f, next));
+}
+
+void PN_GameStart::goOnCallback(Node*) {
+    AudioEngine::instance().playEffect(kButtonSound);
+    auto next = GameProgress::resume();
+    if (!next) {
+        // The file went bad since the title was built (it has been set aside and logged): only
+        // the start button is left.
+        for (MenuItemSprite* item : {goOnItem_, goOnFaceItem_}) {
+            if (item) item->setVisible(false);
+        }
+        return;
+    }
+    for (MenuItemSprite* item : {goOnItem_, goOnFaceItem_}) {
+        if (item) item->setEnabled(false);
+    }
     Director::instance().replaceScene(TransitionFade::create(0.2f, next));
 }
 

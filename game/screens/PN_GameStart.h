@@ -10,6 +10,7 @@
 class PN_GameStart : public JWGameScene {
 public:
     static constexpr int kStartTag = 1001;
+    static constexpr int kGoOnTag = 1002;
 
     static engine::RefPtr<engine::Scene> scene();
     static engine::RefPtr<PN_GameStart> create();
@@ -17,6 +18,8 @@ public:
 
     // A button was tapped: the start button (tag 1001) goes on to the patient selection.
     void menuCallback(engine::Node* sender);
+    // The go-on button (or the patient's face beside it): the kept game goes on where it stopped.
+    void goOnCallback(engine::Node* sender);
     // The music switch: turns the background music off or on again.
     void musicCallback(engine::Node* sender);
     void addToScreen();
@@ -27,6 +30,9 @@ public:
     engine::Sprite* titleSprite() const { return titleSprite_; }
     engine::MenuItemSprite* startItem() const { return startItem_; }
     engine::MenuItemSprite* soundItem() const { return soundItem_; }
+    // Null when there is no game to go on with.
+    engine::MenuItemSprite* goOnItem() const { return goOnItem_; }
+    engine::MenuItemSprite* goOnFaceItem() const { return goOnFaceItem_; }
     engine::ControlButton* badgeButton() const { return badgeButton_; }
 
 private:
@@ -34,6 +40,7 @@ private:
     void addTitle();
     void addMusicSwitch();
     void addStartButton();
+    void addGoOnButton();
     void addHomeScreenButton();
     void addBadge();
 
@@ -44,5 +51,7 @@ private:
     engine::Sprite* titleSprite_ = nullptr;
     engine::MenuItemSprite* startItem_ = nullptr;
     engine::MenuItemSprite* soundItem_ = nullptr;
+    engine::MenuItemSprite* goOnItem_ = nullptr;
+    engine::MenuItemSprite* goOnFaceItem_ = nullptr;
     engine::ControlButton* badgeButton_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "engine/app/transition.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/ui/menu.h"
+#include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
 #include "game/app/ScreenTable.h"
 #include "game/support/JWPopLayer.h"
@@ -227,6 +228,8 @@ void SummaryNotePopUp::exitClick(Node*) {
         if (exitItem_) exitItem_->setEnabled(true);
         return;
     }
+    // The examination is done: a game cut short from here on goes on with the next one.
+    GameProgress::keep();
     Director::instance().replaceScene(TransitionSlideInR::create(0.2f, scene));
     // The pop-up's own removal also takes its background sprite, wherever that lives.
     if (auto* pop = dynamic_cast<JWUI::JWPopLayer*>(parent()))

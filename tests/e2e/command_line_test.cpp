@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/image.h"
+#include "game/app/GameProgress.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,6 +133,61 @@ TEST_F(CommandLineTest, ExitStatusSaysWhetherSelfPlayGotWhereItWasSent) {
     }
 }
 
+TEST_F(CommandLineTest, ResumeGoesOnWithTheGameARunCutShortLeft) {
+    // Self-play keeps its game in a folder of its own, as it keeps its settings.
+    const fs::path data = home / "data" / "eyeclinic" / "self-play";
+    const fs::path progress = data / GameProgress::kFileName, drawing = data / GameProgress::kDrawingFileName;
+
+    // Nothing kept: it says so and starts anew.
+    const Exit none = eyeclinic({"--autoplay", "--resume", "--stop-at", "PN_SelectBaby"});
+    EXPECT_EQ(none.status, 0) << none.out << none.err;
+    EXPECT_NE(none.out.find("nothing to resume\nreached PN_SelectBaby\n"), std::string::npos) << none.out;
+
+    // Cut short on arriving at the instrument check: the next run goes from the title straight
+    // there, and on to the end, which forgets the game.
+    const Exit cut = eyeclinic({"--autoplay", "--patient", "3", "--stop-at", "InstrumentCheckScene"});
+    ASSERT_EQ(cut.status, 0) << cut.out << cut.err;
+    EXPECT_TRUE(fs::exists(progress));
+    const Exit on = eyeclinic({"--autoplay", "--resume"});
+    EXPECT_EQ(on.status, 0) << on.out << on.err;
+    EXPECT_NE(on.out.find("reached PN_GameStart\nreached InstrumentCheckScene\n"), std::string::npos)
+        << on.out;
+    EXPECT_NE(on.out.find("finished\n"), std::string::npos) << on.out;
+    EXPECT_EQ(on.out.find("nothing to resume"), std::string::npos) << on.out;
+    EXPECT_FALSE(fs::exists(progress)) << "a finished game is not kept";
+
+    // Cut short on the board with its strokes drawn: the next run brings the result back with
+    // them on it.
+    const Exit drew = eyeclinic({"--autoplay", "--patient", "2", "--stop-at", "DrawStampsMenu"});
+    ASSERT_EQ(drew.status, 0) << drew.out << drew.err;
+    const std::optional<engine::Image> strokes = engine::Image::loadPNG(drawing.string());
+    ASSERT_TRUE(strokes) << "the drawing is kept";
+    const fs::path shots = home / "shots";
+    const Exit back =
+        eyeclinic({"--autoplay", "--resume", "--stop-at", "DisplayScene", "--shots", shots.string()});
+    EXPECT_EQ(back.status, 0) << back.out << back.err;
+    EXPECT_NE(back.out.find("reached PN_GameStart\nreached DisplayScene\nfinished\n"), std::string::npos)
+        << back.out;
+    const std::optional<engine::Image> shot =
+        engine::Image::loadPNG((shots / "01-DisplayScene.png").string());
+    ASSERT_TRUE(shot);
+    // The drawing area is centred on the picture, which fills the 2:3 window: each opaque pixel
+    // of the drawing shows on the result (but where a twinkling star lies over it).
+    const int top = (shot->height - strokes->height) / 2;
+    int inked = 0, shown = 0;
+    for (int y = 0; y < strokes->height; ++y) {
+        for (int x = 0; x < strokes->width; ++x) {
+            const engine::Color4B d = strokes->pixel(x, y);
+            if (d.a != 255) continue;
+            ++inked;
+            const engine::Color4B s = shot->pixel(x, y + top);
+            shown += std::abs(s.r - d.r) <= 8 && std::abs(s.g - d.g) <= 8 && std::abs(s.b - d.b) <= 8;
+        }
+    }
+    EXPECT_GT(inked, 1000) << "strokes were drawn";
+    EXPECT_GE(shown, inked * 95 / 100) << shown << " of " << inked << " drawn pixels show on the result";
+}
+
 TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
     struct Case {
         std::vector<std::string> args;
@@ -190,8 +248,9 @@ TEST_F(CommandLineTest, WhatItCannotReadIsAUsageError) {
 TEST_F(CommandLineTest, TheHelpDescribesEveryOption) {
     const Exit help = eyeclinic({"--help"});
     ASSERT_EQ(help.status, 0);
-    for (const std::string option : {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient",
-                                     "--seed", "--wrong", "--stop-at", "--shots", "--album", "--stay", "--help"}) {
+    for (const std::string option :
+         {"--window", "--fullscreen", "--headless", "--res", "--autoplay", "--patient", "--seed", "--wrong",
+          "--stop-at", "--shots", "--album", "--resume", "--stay", "--help"}) {
         const size_t line = help.out.find("\n  " + option);
         ASSERT_NE(line, std::string::npos) << option << " has no line";
         EXPECT_NE(std::string(" ,").find(help.out[line + 3 + option.size()]), std::string::npos) << option;

@@ -303,3 +303,36 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("none/saved.txt"), std::string::npos);
 }
+
+TEST_F(FileUtilsTest, ARemovedFileStaysRemovedAndAMissingOneIsNoFault) {
+    struct Case {
+        const char* name;
+        bool folderInTheWay;  // a non-empty folder where the file would be
+        bool present;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a file", false, true, true},
+        {"no file", false, false, true},
+        {"a folder in its place", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir / "kept.txt";
+        fs::remove_all(target);
+        if (c.folderInTheWay) {
+            fs::create_directories(target / "inside");
+        } else if (c.present) {
+            writeFile(target, "x");
+        }
+        std::string fault;
+        EXPECT_EQ(removeFileDurably(target, fault), c.removed);
+        EXPECT_EQ(fs::exists(target), !c.removed);
+        if (c.removed) {
+            EXPECT_EQ(fault, "");
+        } else {
+            EXPECT_NE(fault.find(target.string()), std::string::npos) << fault;
+        }
+    }
+    EXPECT_TRUE(lines.empty()) << "it leaves the telling to its caller";
+}

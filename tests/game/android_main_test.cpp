@@ -13,6 +13,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/render/texture_cache.h"
 #include "game/app/AndroidMain.h"
+#include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
 #include "game/bridge/PlatformBridge.h"
 #include "tests/game/bridge_test_support.h"
@@ -132,6 +133,46 @@ TEST_F(AndroidMainTest, SDLsWordThatTheContextIsNewRestoresItOnTheNextFrame) {
     frames(2);
     EXPECT_NE(game.picture->id(), game.texture) << "the texture was not made again";
     EXPECT_EQ(Director::instance().runningScene(), game.scene);
+}
+
+// SDL's activity, paused, sends the app's background events, and does not stop the game's thread
+// before the game has taken them: the game writes its progress then, the one that could not be
+// written when its notebook page closed (the disk was full, say) too.
+TEST_F(AndroidMainTest, TheActivitysPauseWritesTheProgress) {
+    const Started game = start(640, 960);
+    ASSERT_TRUE(game.scene);
+    GameSharedService& state = *GameSharedService::getGameInstance();
+    state.patientId = 3;
+    state.stepIndex = 3;
+    state.myopiaCheckResult = 2;
+    const std::filesystem::path progress = GameProgress::file();
+    std::filesystem::remove_all(progress);
+    // A folder where the file goes: the write fails, as on a full disk.
+    std::filesystem::create_directories(progress);
+    {
+        LogCapture log;
+        EXPECT_FALSE(GameProgress::keep());
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    std::filesystem::remove_all(progress);
+
+    for (const Uint32 type : {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND}) {
+        SDL_Event pause{};
+        pause.type = type;
+        SDL_PushEvent(&pause);
+    }
+    frames(1);
+    const std::optional<GameProgress::Record> kept = GameProgress::load();
+    ASSERT_TRUE(kept) << "the pause did not write the progress";
+    EXPECT_EQ(kept->patientId, 3);
+    EXPECT_EQ(kept->stepIndex, 3);
+    EXPECT_EQ(kept->myopiaCheckResult, 2);
+
+    SDL_Event back{};
+    back.type = SDL_APP_DIDENTERFOREGROUND;
+    SDL_PushEvent(&back);
+    frames(1);
+    GameProgress::forget();
 }
 
 }  // namespace

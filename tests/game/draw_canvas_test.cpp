@@ -325,3 +325,192 @@ TEST_F(DrawUndoTest, TheHistoryKeepsWithinItsBudgetDroppingTheOldestSteps) {
         ASSERT_EQ(now, states[states.size() - 1 - i]) << "undo " << i;
     }
 }
+
+// A step's change is packed after the step ends, on a worker or a slice a frame. Steps ended
+// faster than they are packed, undone while some are raw, some half packed and some packed,
+// show the same pixels as the pictures they were taken from, forwards and back; packing what
+// was dropped meanwhile (a redo cut off, the oldest over the budget) is given up.
+class DrawHistoryPackingTest : public DrawUndoTest, public ::testing::WithParamInterface<DrawHistory::Packing> {
+protected:
+    // Step `i`: noise over a band of rows or a patch (which packs slowly and raw is all there
+    // is), or one colour over the whole picture (which packs small).
+    static std::vector<uint8_t> stepPixels(int i, PixelRect all, std::vector<uint8_t> pixels, uint32_t& seed) {
+        const int x0 = i % 3 == 1 ? all.width / 4 : 0, x1 = i % 3 == 1 ? all.width / 2 : all.width;
+        const int y0 = (i * 37) % (all.height / 2), y1 = i % 3 == 2 ? all.height : y0 + all.height / 3;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    pixels[(size_t(y) * size_t(all.width) + size_t(x)) * 4 + size_t(c)] =
+                        i % 3 == 2 ? uint8_t(40 * i + c) : uint8_t(seed >> 24);
+                }
+            }
+        }
+        return pixels;
+    }
+    static PixelRect stepRect(int i, PixelRect all) {
+        const int x0 = i % 3 == 1 ? all.width / 4 : 0, x1 = i % 3 == 1 ? all.width / 2 : all.width;
+        const int y0 = (i * 37) % (all.height / 2), y1 = i % 3 == 2 ? all.height : y0 + all.height / 3;
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+TEST_P(DrawHistoryPackingTest, StepsEndedFasterThanTheyPackUndoAndRedoToTheSamePixels) {
+    RefPtr<RenderTexture> rt = RenderTexture::create(kWidth, kHeight);
+    ASSERT_TRUE(rt);
+    const PixelRect all = rt->pixelBounds();
+    DrawHistory history(GetParam());
+    history.resetBlank(*rt);
+    std::vector<std::vector<uint8_t>> states{std::vector<uint8_t>(all.bytes(), 0)};
+    uint32_t seed = 7;
+    constexpr int kSteps = 12;
+    for (int i = 0; i < kSteps; ++i) {
+        states.push_back(stepPixels(i, all, states.back(), seed));
+        rt->writePixels(all, states.back().data());
+        history.addStep(*rt, stepRect(i, all));
+        // Far less packing than the steps need: a chunk or so between steps.
+        history.pack(std::chrono::nanoseconds(0));
+        ASSERT_LE(history.bytes(), DrawHistory::kBudgetBytes);
+    }
+    ASSERT_EQ(history.undoCount(), size_t(kSteps));
+    if (GetParam() == DrawHistory::Packing::Slices) {
+        EXPECT_TRUE(history.packing()) << "steps still raw";
+    }
+
+    std::vector<uint8_t> now;
+    auto undoAllAndBack = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int i = kSteps - 1; i >= 0; --i) {
+            ASSERT_TRUE(history.undo(*rt));
+            history.pack(std::chrono::nanoseconds(0));
+            rt->readPixels(all, now);
+            ASSERT_EQ(now, states[size_t(i)]) << "after undoing step " << i;
+        }
+        EXPECT_FALSE(history.canUndo());
+        for (int i = 1; i <= kSteps; ++i) {
+            ASSERT_TRUE(history.redo(*rt));
+            history.pack(std::chrono::nanoseconds(0));
+            rt->readPixels(all, now);
+            ASSERT_EQ(now, states[size_t(i)]) << "after redoing step " << i;
+        }
+    };
+    undoAllAndBack("while packing");
+    const size_t raw = history.bytes();
+    history.finishPacking();
+    EXPECT_FALSE(history.packing());
+    if (GetParam() == DrawHistory::Packing::Slices) {
+        EXPECT_LT(history.bytes(), raw) << "packed, they take less room";
+    }
+    undoAllAndBack("all packed");
+
+    // A new step after three undos drops them while they may still be packing.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(history.undo(*rt));
+    rt->writePixels(all, states[1].data());
+    history.addStep(*rt, all);
+    EXPECT_FALSE(history.canRedo());
+    history.finishPacking();
+    ASSERT_TRUE(history.undo(*rt));
+    rt->readPixels(all, now);
+    EXPECT_EQ(now, states[size_t(kSteps - 3)]);
+    EXPECT_EQ(logLinesContaining("drawing board"), 0u);
+}
+
+// Noise over the whole picture, faster than it packs: the raw steps count against the budget,
+// which holds at every step, and the steps kept undo exactly.
+TEST_P(DrawHistoryPackingTest, RawStepsWaitingToBePackedCountAgainstTheBudget) {
+    RefPtr<RenderTexture> rt = RenderTexture::create(kWidth, kHeight);
+    ASSERT_TRUE(rt);
+    const PixelRect all = rt->pixelBounds();
+    DrawHistory history(GetParam());
+    history.resetBlank(*rt);
+    std::vector<std::vector<uint8_t>> states;
+    std::vector<uint8_t> noise(all.bytes());
+    uint32_t seed = 99;
+    for (int step = 0; step < 40; ++step) {
+        for (uint8_t& b : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        rt->writePixels(all, noise.data());
+        history.addStep(*rt, all);
+        states.push_back(noise);
+        ASSERT_LE(history.bytes(), DrawHistory::kBudgetBytes) << "after step " << step;
+    }
+    EXPECT_LT(history.undoCount(), 40u) << "the oldest went";
+    history.finishPacking();
+    std::vector<uint8_t> now;
+    for (size_t i = 1; i < history.undoCount(); ++i) {
+        ASSERT_TRUE(history.undo(*rt));
+        rt->readPixels(all, now);
+        ASSERT_EQ(now, states[states.size() - 1 - i]) << "undo " << i;
+    }
+}
+
+// The board left with steps still packing: the history goes with it at once, without waiting
+// on the worker and without a late result landing anywhere; the picture is as drawn.
+TEST_P(DrawHistoryPackingTest, AHistoryGoneWhilePackingLeavesThePictureAsDrawn) {
+    RefPtr<RenderTexture> rt = RenderTexture::create(kWidth, kHeight);
+    ASSERT_TRUE(rt);
+    const PixelRect all = rt->pixelBounds();
+    std::vector<uint8_t> last;
+    {
+        DrawHistory history(GetParam());
+        history.resetBlank(*rt);
+        uint32_t seed = 3;
+        std::vector<uint8_t> pixels(all.bytes(), 0);
+        for (int i = 0; i < 8; ++i) {
+            pixels = stepPixels(i, all, pixels, seed);
+            rt->writePixels(all, pixels.data());
+            history.addStep(*rt, stepRect(i, all));
+        }
+        last = pixels;
+        ASSERT_TRUE(history.undo(*rt));
+        ASSERT_TRUE(history.redo(*rt));
+    }
+    frames(3);
+    std::vector<uint8_t> now;
+    rt->readPixels(all, now);
+    EXPECT_EQ(now, last);
+    EXPECT_EQ(logLinesContaining("drawing board"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packing, DrawHistoryPackingTest,
+                         ::testing::Values(DrawHistory::Packing::Worker, DrawHistory::Packing::Slices),
+                         [](const auto& info) {
+                             return info.param == DrawHistory::Packing::Worker ? std::string("Worker")
+                                                                               : std::string("Slices");
+                         });
+
+// On the board itself: quick whole-canvas strokes, a frame each, undone at once all the way back
+// while the last are still being packed; then the board left mid-packing.
+TEST_F(DrawUndoTest, QuickStrokesUndoneAtOnceAndTheBoardLeftWhilePacking) {
+    auto pen = NormalPen::create();
+    pen->setScale(2.5f);
+    std::vector<Image> after{picture()};
+    constexpr Color3B colours[] = {{196, 0, 0}, {0, 120, 255}, {19, 185, 1}, {255, 180, 0}};
+    for (int i = 0; i < 8; ++i) {
+        pen->setColor(colours[i % 4]);
+        canvas->setBrush(pen.get());
+        const float y = 20 + float(i) * 45;
+        stroke({{10, y}, {310, y + 30}, {10, y + 60}, {310, 400 - y}});
+        after.push_back(picture());
+        canvas->setBrush(NormalPen::create().get());
+    }
+    for (int i = 7; i >= 0; --i) {
+        ASSERT_TRUE(canvas->undo());
+        ASSERT_EQ(picture().pixels, after[size_t(i)].pixels) << "after undoing stroke " << i;
+    }
+    for (int i = 1; i <= 8; ++i) ASSERT_TRUE(canvas->redo());
+    EXPECT_EQ(picture().pixels, after.back().pixels);
+
+    // One more, and away at once, as the back button does.
+    stroke({{10, 10}, {310, 410}});
+    RefPtr<RenderTexture> texture{canvas->getRenderTexture()};
+    const Image drawn = texture->readPixels();
+    touchDispatcher().remove(canvas.get());
+    canvas->removeFromParent(true);
+    canvas.reset();
+    frames(3);
+    EXPECT_EQ(drawn.pixels, texture->readPixels().pixels) << "what was drawn stays";
+    EXPECT_EQ(logLinesContaining("drawing board"), 0u);
+}

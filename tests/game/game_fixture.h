@@ -16,6 +16,7 @@
 #include "engine/app/file_utils.h"
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
+#include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
 #include "engine/ui/menu.h"
 #include "game/bridge/GrownUpMessages.h"
@@ -77,6 +78,8 @@ protected:
         engine::Director::instance().shutdown();
         engine::TextureCache::instance().removeAll();
         PlatformBridge::setCurrent(nullptr);
+        // Nothing of this test's game is kept for the next one.
+        GameProgress::forget();
         GameSharedService::getGameInstance()->resetForReplay();
     }
 

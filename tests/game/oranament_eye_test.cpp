@@ -273,6 +273,13 @@ TEST_F(DressTest, NextHandsTheFaceAndGlassesToTheResult) {
         EXPECT_EQ(state->faceNode.get(), face);
         EXPECT_EQ(state->glassesNode.get(), glasses);
         EXPECT_EQ(state->stepIndex, 7);
+        // What a game gone on with at the result dresses the face with again.
+        EXPECT_EQ(state->dressing.lens, 4);
+        EXPECT_EQ(state->dressing.glasses, c.glasses == kNone ? 0 : 1);
+        EXPECT_EQ(state->dressing.glassesWorn, c.shownOnResult);
+        if (glasses) {
+            EXPECT_EQ(state->dressing.glassesAt, glasses->position());
+        }
         SummaryNotePopUp* note = findIn<SummaryNotePopUp>(game->noteLayer());
         ASSERT_TRUE(note) << "the note opens over the screen";
         if (glasses) {

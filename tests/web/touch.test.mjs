@@ -146,7 +146,10 @@ try {
     h.check(counter(await h.settings(again.page, h.SELF_PLAY_FOLDER)) === counter(before) + 1, 'after a reload the album counter is kept');
     const kept = await again.page.evaluate((p) => Array.from(Module.FS.readFile(p)), picture);
     h.check(kept.length === bytes.length, 'after a reload the saved picture is kept whole');
-    h.check((await h.locate(again.page, 'sound_1.png')).length === 1, 'a fresh start shows the music switch on');
+    // The title may still be coming in on a loaded machine when self-play says it is there.
+    const switches = await h.waitFor(async () => { const at = await h.locate(again.page, 'sound_1.png'); return at.length ? at : null; },
+      10, 'the music switch');
+    h.check(switches.length === 1, 'a fresh start shows the music switch on');
     await again.page.close();
   }
 } finally {

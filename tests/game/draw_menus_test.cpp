@@ -828,6 +828,30 @@ TEST_F(DrawBoardMenusTest, AStampTapShowsItOnTheStampButtonAndMakesItTheBrush) {
     EXPECT_FALSE(menu->getDrawStampsListLayer()->getAllButtons()[7]->isEnabled());
 }
 
+// Batches join quads of one texture with nothing of another between them, so a grid whose cells
+// and pictures come from different sheets costs a draw call or more per row. The whole frame with
+// either menu down stays within the budget the frame-budget benchmark holds every screen to.
+TEST_F(DrawBoardMenusTest, EachMenuDrawsTheWholeBoardInAtMostTwentyDrawCalls) {
+    constexpr int kDrawCallBudget = 20;
+    director().setDrawingEnabled(true);
+    struct Case {
+        const char* menu;
+        ControlButton* button;
+    };
+    for (const Case& c : {Case{"pens", bar->getPenButton()}, Case{"stamps", bar->getStampButton()}}) {
+        SCOPED_TRACE(c.menu);
+        tap(centreOf(c.button));
+        seconds(kSettleSeconds);
+        ASSERT_TRUE(board->getCurrentPopLayer());
+        ASSERT_GT(director().renderer().quadsLastFrame(), 0) << "the menu was drawn";
+        EXPECT_LE(director().renderer().drawCallsForWholeFrame(), kDrawCallBudget);
+        inject::keyPress(SDLK_ESCAPE);
+        frames(1);
+        seconds(kSettleSeconds);
+        ASSERT_FALSE(board->getCurrentPopLayer());
+    }
+}
+
 // A menu someone else opened is a screen the player knows: in the pens menu it takes the next
 // pen kind with a width and a colour, in the stamps menu another stamp; either way it closes it.
 TEST_F(DrawBoardMenusTest, TheScriptedPlayerFinishesAMenuSomeoneElseOpened) {

@@ -258,9 +258,15 @@ PixelBox Renderer::pixelBounds(const Target& t, const QuadVertices& corners) con
         x0 = std::min(x0, corners[i].position.x), x1 = std::max(x1, corners[i].position.x);
         y0 = std::min(y0, corners[i].position.y), y1 = std::max(y1, corners[i].position.y);
     }
+    // A node thrown far off (or scaled without bound) must not overflow the pixel box: beyond a
+    // few million pixels every box is off every target alike.
+    const auto pixel = [](float v) {
+        constexpr float kFar = 1.0e7f;
+        return !(v > -kFar) ? -int(kFar) : !(v < kFar) ? int(kFar) : int(v);
+    };
     // A pixel more on every side than the corners reach: rounding never leaves one out.
-    return {t.viewport[0] + int(std::floor(x0 * sx)) - 1, t.viewport[1] + int(std::floor(y0 * sy)) - 1,
-            t.viewport[0] + int(std::ceil(x1 * sx)) + 1, t.viewport[1] + int(std::ceil(y1 * sy)) + 1};
+    return {t.viewport[0] + pixel(std::floor(x0 * sx)) - 1, t.viewport[1] + pixel(std::floor(y0 * sy)) - 1,
+            t.viewport[0] + pixel(std::ceil(x1 * sx)) + 1, t.viewport[1] + pixel(std::ceil(y1 * sy)) + 1};
 }
 
 void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertices* corners, Color4F clearColor) {

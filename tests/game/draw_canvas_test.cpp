@@ -14,6 +14,16 @@ using namespace LiradoDraw;
 
 namespace {
 
+// Pixels that do not compress, the same for the same seed.
+uint8_t nextNoise(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return uint8_t(seed >> 24);
+}
+
+void fillWithNoise(std::vector<uint8_t>& pixels, uint32_t& seed) {
+    for (uint8_t& b : pixels) b = nextNoise(seed);
+}
+
 class DrawCanvasTest : public DrawCanvasFixture {
 protected:
     static bool isEmpty(const Image& img) {
@@ -306,10 +316,7 @@ TEST_F(DrawUndoTest, TheHistoryKeepsWithinItsBudgetDroppingTheOldestSteps) {
     std::vector<std::vector<uint8_t>> states;
     uint32_t seed = 12345;
     for (int step = 0; step < 24; ++step) {
-        for (uint8_t& b : noise) {
-            seed = seed * 1664525u + 1013904223u;
-            b = uint8_t(seed >> 24);
-        }
+        fillWithNoise(noise, seed);
         rt->writePixels(all, noise.data());
         history.addStep(*rt, all);
         states.push_back(noise);
@@ -340,9 +347,9 @@ protected:
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 for (int c = 0; c < 4; ++c) {
-                    seed = seed * 1664525u + 1013904223u;
+                    const uint8_t noise = nextNoise(seed);
                     pixels[(size_t(y) * size_t(all.width) + size_t(x)) * 4 + size_t(c)] =
-                        i % 3 == 2 ? uint8_t(40 * i + c) : uint8_t(seed >> 24);
+                        i % 3 == 2 ? uint8_t(40 * i + c) : noise;
                 }
             }
         }
@@ -427,10 +434,7 @@ TEST_P(DrawHistoryPackingTest, RawStepsWaitingToBePackedCountAgainstTheBudget) {
     std::vector<uint8_t> noise(all.bytes());
     uint32_t seed = 99;
     for (int step = 0; step < 40; ++step) {
-        for (uint8_t& b : noise) {
-            seed = seed * 1664525u + 1013904223u;
-            b = uint8_t(seed >> 24);
-        }
+        fillWithNoise(noise, seed);
         rt->writePixels(all, noise.data());
         history.addStep(*rt, all);
         states.push_back(noise);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "timing.h"
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
@@ -27,7 +28,9 @@
 
 using namespace engine;
 using namespace LiradoDraw;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
+using bench::percentile;
 
 namespace {
 
@@ -37,14 +40,6 @@ constexpr float kCanvasH = kStageH - 57;
 constexpr int kDabs = 500;
 // A straight line of 500 points fits the canvas corner to corner (300 x 400 points).
 constexpr float kDiagonal = 500;
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 struct Kind {
     const char* name;

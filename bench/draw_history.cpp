@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "timing.h"
 #include "engine/app/director.h"
 #include "engine/input/touch.h"
 #include "engine/render/renderer.h"
@@ -24,17 +25,11 @@
 
 using namespace engine;
 using namespace LiradoDraw;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
+using bench::percentile;
 
 namespace {
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 struct Scenario {
     const char* name;

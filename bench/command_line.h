@@ -32,7 +32,7 @@ public:
         return *this;
     }
 
-    // `name N`: a whole number from lo to hi.
+    // `name N`: a number from lo to hi (whole unless Number is floating).
     template <class Number>
     CommandLine& number(const char* name, Number lo, Number hi, Number& out) {
         if (const std::string* v = value(name); v && !parse(*v, lo, hi, out)) fault(name, *v);

@@ -156,6 +156,23 @@ struct AfterGame {
     int nodes;
 };
 
+// Frames whose logic took longer than this are listed as they happen (0: none).
+double gSlowMs = 0;
+
+// The live textures when the process was at its largest, and on which screen.
+struct AtPeak {
+    double mb = 0;
+    std::string screen;
+    std::vector<Texture::LiveInfo> textures;
+    void look(const std::string& name) {
+        const double now = residentMb();
+        if (now <= mb) return;
+        mb = now;
+        screen = name;
+        textures = Texture::liveInfo();
+    }
+} gAtPeak;
+
 void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, std::vector<AfterGame>* after = nullptr) {
     Director& director = Director::instance();
     for (const int patient : patients) {
@@ -176,8 +193,15 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
             // Frames between two screens (a transition) count towards the screen being left.
             std::string name = player->screenShowing();
             if (name.empty()) name = player->lastScreen().empty() ? "(launch)" : player->lastScreen();
-            pass.screen(name).add(director.lastFrameStats(), textures, decodes);
-            pass.all.add(director.lastFrameStats(), textures, decodes);
+            Frames& frames = pass.screen(name);
+            const FrameStats& stats = director.lastFrameStats();
+            if (gSlowMs > 0 && stats.inputMs + stats.updateMs > gSlowMs) {
+                std::printf("  slow: %s frame %zu: input %.2f ms, update %.2f ms\n", name.c_str(), frames.logic.size(),
+                            stats.inputMs, stats.updateMs);
+            }
+            frames.add(stats, textures, decodes);
+            pass.all.add(stats, textures, decodes);
+            gAtPeak.look(name);
         };
         Autoplayer autoplayer(options);
         player = &autoplayer;
@@ -216,12 +240,14 @@ int main(int argc, char** argv) {
     long seed = 1;
     bool cpuOnly = false;
     long games = 0;
-    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only] [--games N]\n"
-                                   "  --games N  the CPU pass plays N games, the patients in turn (default: each once)\n")
+    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only] [--games N] [--slow MS]\n"
+                                   "  --games N  the CPU pass plays N games, the patients in turn (default: each once)\n"
+                                   "  --slow MS  lists every frame whose logic takes longer than MS, as it happens\n")
         .numbers("--patients", 1, 4, patients)
         .number("--seed", std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), seed)
         .flag("--cpu-only", cpuOnly)
         .number("--games", 1L, 1000L, games)
+        .number("--slow", 0.0, 1000.0, gSlowMs)
         .finish();
     std::vector<int> cpuGames;
     for (size_t i = 0; i < size_t(games > 0 ? games : long(patients.size())); ++i) cpuGames.push_back(patients[i % patients.size()]);
@@ -276,6 +302,14 @@ int main(int argc, char** argv) {
     std::printf("after each game of the CPU pass (patient: resident / heap MB less the benchmark's records, live textures / nodes):");
     for (const AfterGame& g : afterGames) {
         std::printf(" %d: %.1f / %.1f, %zu / %d", g.patient, g.residentMb, g.heapMb, g.textures, g.nodes);
+    }
+    std::printf("\n");
+    std::printf("live textures at the resident peak (%.1f MB, %s):", gAtPeak.mb, gAtPeak.screen.c_str());
+    std::sort(gAtPeak.textures.begin(), gAtPeak.textures.end(),
+              [](const auto& a, const auto& b) { return a.width * a.height > b.width * b.height; });
+    for (const Texture::LiveInfo& t : gAtPeak.textures) {
+        std::printf(" %s%s %dx%d (%.1f MB);", t.source.empty() ? "(unnamed)" : t.source.c_str(),
+                    t.renderTarget ? " [target]" : "", t.width, t.height, double(t.width) * t.height * 4 / (1024 * 1024));
     }
     std::printf("\n");
     if (!afterGames.empty()) {

@@ -228,6 +228,13 @@ void Director::switchScene() {
         running_->onEnter();
         if (!transitionIn) running_->onEnterTransitionDidFinish();
     }
+    // A screen that has left for good lets go of the pages only it drew, now rather than at
+    // the next screen's start, so two screens' pictures never pile up in memory; the pictures
+    // asked for ahead stay.
+    if (outgoing && cleanupOutgoing_ && !transitionIn) {
+        outgoing.reset();
+        TextureCache::instance().removeUnused();
+    }
 }
 
 void Director::setInputEnabled(bool on) {

@@ -84,6 +84,12 @@ size_t Texture::liveBytes() {
     return bytes;
 }
 
+std::vector<Texture::LiveInfo> Texture::liveInfo() {
+    std::vector<LiveInfo> info;
+    for (const Texture* t : liveTextures()) info.push_back({t->source_, t->width_, t->height_, t->renderTarget_});
+    return info;
+}
+
 RefPtr<Texture> Texture::createFromFile(const std::string& path, float density) {
     std::optional<Image> image = Image::loadPNG(path, largestSide());
     if (!image) return nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/ref.h"
@@ -69,6 +70,13 @@ public:
     static size_t liveCount();
     // Their pixels at 4 bytes each: the texture memory a benchmark reports.
     static size_t liveBytes();
+    // What each of them is, for a benchmark to say where that memory goes.
+    struct LiveInfo {
+        std::string source;
+        int width = 0, height = 0;
+        bool renderTarget = false;
+    };
+    static std::vector<LiveInfo> liveInfo();
 
     // What the screen needs to know to draw again only what changed. The version changes with
     // every change of the page's pixels and is never reused in the process; the changed pixels

@@ -113,13 +113,15 @@ void TextureCache::loadIndex() {
 TextureCache::Resolved TextureCache::resolve(std::string_view name, bool quiet) {
     loadIndex();
     if (const auto it = index_.find(std::string(name)); it != index_.end()) {
+        // A page loaded already, else one the pictures asked for ahead need anyway, so that a
+        // picture kept on several sheets never brings in a whole page of its own.
         const SheetEntry* pick = &it->second.front();
-        for (const SheetEntry& e : it->second) {
-            if (files_.contains(e.page)) {
-                pick = &e;
-                break;
-            }
-        }
+        const auto loaded = std::find_if(it->second.begin(), it->second.end(),
+                                         [this](const SheetEntry& e) { return files_.contains(e.page); });
+        const auto pinned = std::find_if(it->second.begin(), it->second.end(),
+                                         [this](const SheetEntry& e) { return pinned_.contains(e.page); });
+        if (loaded != it->second.end()) pick = &*loaded;
+        else if (pinned != it->second.end()) pick = &*pinned;
         return {pick->page, pick, (indexFolder_ / std::string(name)).string()};
     }
     const FileUtils& files = FileUtils::instance();
@@ -252,10 +254,19 @@ void TextureCache::prefetch(std::span<const std::string> names) {
     awaiting_.clear();
     failed_.clear();
     setNames_.clear();
+    loadIndex();
+    // The pages of pictures found on one sheet only come first: a picture on several then goes
+    // with one of them (resolve prefers pinned pages).
+    for (const std::string& name : names) {
+        const auto it = index_.find(name);
+        if (it != index_.end() && it->second.size() == 1) pinned_.insert(it->second.front().page);
+    }
+    std::unordered_set<std::string> asked;
     for (const std::string& name : names) {
         const Resolved found = resolve(name, true);
         if (found.path.empty()) continue;
-        if (pinned_.insert(found.path).second && !files_.contains(found.path)) awaiting_.push_back(found.path);
+        pinned_.insert(found.path);
+        if (asked.insert(found.path).second && !files_.contains(found.path)) awaiting_.push_back(found.path);
         setNames_.emplace_back(name, found.path);
     }
     if (partial_ && !pinned_.contains(partial_->path)) partial_.reset();

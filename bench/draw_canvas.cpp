@@ -195,6 +195,8 @@ int main(int argc, char** argv) {
     scene->addChild(background, 1);
     RefPtr<DrawPenCanvas> canvas = DrawPenCanvas::create(int(kStageW), int(kCanvasH));
     if (!canvas) return 1;
+    // The overlay is timed below; it is made at once rather than in the frames after.
+    canvas->finishSetUp();
     canvas->setPosition(kStageW / 2, kCanvasH / 2);
     scene->addChild(canvas, 2);
     director.replaceScene(scene);

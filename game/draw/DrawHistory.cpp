@@ -270,20 +270,48 @@ void DrawHistory::finishPacking() {
 }
 
 void DrawHistory::resetBlank(const RenderTexture& picture) {
-    const PixelRect all = picture.pixelBounds();
-    width_ = all.width;
-    height_ = all.height;
-    kept_.assign(all.bytes(), 0);
-    kept_.shrink_to_fit();
-    clearSteps();
+    resetLater(picture, true);
+    finishCapture(picture);
 }
 
 void DrawHistory::reset(const RenderTexture& picture) {
+    resetLater(picture, false);
+    finishCapture(picture);
+}
+
+void DrawHistory::resetLater(const RenderTexture& picture, bool blank) {
     const PixelRect all = picture.pixelBounds();
+    if (all.bytes() != keptBytes_) {
+        kept_.reset(new uint8_t[all.bytes()]);
+        keptBytes_ = all.bytes();
+    }
     width_ = all.width;
     height_ = all.height;
-    picture.readPixels(all, kept_);
+    capturedRows_ = 0;
+    blankStart_ = blank;
     clearSteps();
+}
+
+bool DrawHistory::capture(const RenderTexture& picture, int rows) {
+    const int take = std::min(rows, height_ - capturedRows_);
+    if (take <= 0) return capturing();
+    assert(picture.pixelBounds().width == width_ && picture.pixelBounds().height == height_ &&
+           "DrawHistory::capture: the picture the history was reset with");
+    uint8_t* first = &kept_[size_t(capturedRows_) * size_t(width_) * 4];
+    const PixelRect band{0, capturedRows_, width_, take};
+    if (blankStart_) {
+        std::memset(first, 0, band.bytes());
+    } else {
+        picture.readPixels(band, pixels_);
+        std::memcpy(first, pixels_.data(), band.bytes());
+    }
+    capturedRows_ += take;
+    return capturing();
+}
+
+const uint8_t* DrawHistory::pictureRow(int y) const {
+    assert(!capturing() && y >= 0 && y < height_ && "DrawHistory::pictureRow: a captured row inside the picture");
+    return &kept_[size_t(y) * size_t(width_) * 4];
 }
 
 void DrawHistory::clearSteps() {
@@ -293,7 +321,7 @@ void DrawHistory::clearSteps() {
     stepBytes_ = 0;
 }
 
-size_t DrawHistory::bytes() const { return kept_.size() + stepBytes_; }
+size_t DrawHistory::bytes() const { return keptBytes_ + stepBytes_; }
 
 size_t DrawHistory::Step::bytes() const {
     if (raw) return raw->size();
@@ -316,6 +344,7 @@ std::pair<int, int> DrawHistory::bandRows(int band, int count, int rows) {
 void DrawHistory::addStep(const RenderTexture& picture, PixelRect changed) {
     assert(picture.pixelBounds().width == width_ && picture.pixelBounds().height == height_ &&
            "DrawHistory::addStep: reset the history with this picture first");
+    assert(!capturing() && "DrawHistory::addStep: finish capturing the starting picture before painting");
     changed.width = std::min(changed.x + changed.width, width_) - std::max(changed.x, 0);
     changed.height = std::min(changed.y + changed.height, height_) - std::max(changed.y, 0);
     changed.x = std::max(changed.x, 0);

@@ -49,6 +49,19 @@ public:
     void reset(const engine::RenderTexture& picture);
     // The same for a picture known to be fully transparent, without reading it back.
     void resetBlank(const engine::RenderTexture& picture);
+    // The same, but the picture's pixels are taken in later, a band of rows at a time (capture),
+    // so opening the board costs no read-back; whoever paints first finishes the capture, since
+    // the starting picture is what undo goes back to.
+    void resetLater(const engine::RenderTexture& picture, bool blank);
+    // Takes in up to `rows` more rows of the starting picture; true while rows remain.
+    bool capture(const engine::RenderTexture& picture, int rows);
+    void finishCapture(const engine::RenderTexture& picture) { capture(picture, height_); }
+    bool capturing() const { return capturedRows_ < height_; }
+    // The picture as the last step left it (captured first): row `y` counted from the bottom,
+    // 4 premultiplied bytes a pixel, as the picture reads back.
+    const uint8_t* pictureRow(int y) const;
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     // The picture changed inside `changed` since the last step: that change is one step, and the
     // steps undone before it can no longer be redone. A step that changed no pixel is not kept.
@@ -126,9 +139,14 @@ private:
     static void packAll(Job& job, const std::atomic<bool>& stopping);
     void work();
 
-    // The picture's pixels as the last step left them, GL rows (bottom to top).
-    std::vector<uint8_t> kept_;
+    // The picture's pixels as the last step left them, GL rows (bottom to top). Left unfilled
+    // when made: a canvas-sized fill is a frame's worth of time, so rows are filled as captured.
+    std::unique_ptr<uint8_t[]> kept_;
+    size_t keptBytes_ = 0;
     int width_ = 0, height_ = 0;
+    // Rows of the starting picture taken in so far, from the bottom; whether it is blank.
+    int capturedRows_ = 0;
+    bool blankStart_ = true;
     std::deque<Step> undo_;
     std::vector<Step> redo_;
     size_t stepBytes_ = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/log.h"
 #include "engine/input/touch.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_cache.h"
@@ -62,28 +63,58 @@ RefPtr<DrawPenCanvas> DrawPenCanvas::create(int width, int height) {
 bool DrawPenCanvas::init(int width, int height) {
     if (!Sprite::init()) return false;
     setContentSize(Size{float(width), float(height)});
-    const Vec2 centre{float(width) / 2, float(height) / 2};
     RefPtr<RenderTexture> picture = RenderTexture::create(float(width), float(height));
-    RefPtr<RenderTexture> overlay = RenderTexture::create(float(width), float(height));
-    if (!picture || !overlay) return false;
+    if (!picture) return false;
     picture->clear({0, 0, 0, 0});
-    overlay->clear({0, 0, 0, 0});
-    picture->setPosition(centre);
-    overlay->setPosition(centre);
-    // Shown only while a stroke has put something in it, so an idle canvas draws one picture.
-    overlay->setVisible(false);
+    picture->setPosition(float(width) / 2, float(height) / 2);
     addChild(picture);
-    addChild(overlay);
     renderTexture_ = picture.get();
-    auxRenderTexture_ = overlay.get();
-
-    history_.resetBlank(*picture);
+    history_.resetLater(*picture, true);
+    schedule(&DrawPenCanvas::setUpSome);
 
     RefPtr<NormalPen> pen = NormalPen::create();
     pen->setColor(kStartColor);
     setBrush(pen.get());
     lastPoint_ = Vec2{0, 0};
     return true;
+}
+
+void DrawPenCanvas::makeOverlay() {
+    if (auxRenderTexture_) return;
+    const Size size = contentSize();
+    RefPtr<RenderTexture> overlay = RenderTexture::create(size.width, size.height);
+    if (!overlay) {
+        // Its passes paint nothing; the rest of each brush still draws.
+        logError("drawing board: the canvas's overlay (%g x %g) could not be made", double(size.width),
+                 double(size.height));
+        return;
+    }
+    overlay->clear({0, 0, 0, 0});
+    overlay->setPosition(size.width / 2, size.height / 2);
+    // Shown only while a stroke has put something in it, so an idle canvas draws one picture.
+    overlay->setVisible(false);
+    addChild(overlay);
+    auxRenderTexture_ = overlay.get();
+}
+
+void DrawPenCanvas::setUpSome(float) {
+    if (!overlayTried_) {
+        makeOverlay();
+        overlayTried_ = true;
+        return;
+    }
+    if (history_.capture(*renderTexture_, kCaptureRowsPerFrame)) return;
+    unschedule(&DrawPenCanvas::setUpSome);
+}
+
+void DrawPenCanvas::finishSetUp() {
+    if (isSetUp()) return;
+    if (!overlayTried_) {
+        makeOverlay();
+        overlayTried_ = true;
+    }
+    history_.finishCapture(*renderTexture_);
+    unschedule(&DrawPenCanvas::setUpSome);
 }
 
 void DrawPenCanvas::setStartNode(Node* node) {
@@ -97,7 +128,9 @@ void DrawPenCanvas::setStartNode(Node* node, Vec2 centre) {
     renderTexture_->begin();
     node->visit(*Renderer::current(), Affine::identity());
     renderTexture_->end();
-    history_.reset(*renderTexture_);
+    // Read back in the next frames, once the rasteriser has drawn it.
+    history_.resetLater(*renderTexture_, false);
+    if (!isScheduled(&DrawPenCanvas::setUpSome)) schedule(&DrawPenCanvas::setUpSome);
 }
 
 // Brushes -------------------------------------------------------------------------------------
@@ -182,7 +215,7 @@ void DrawPenCanvas::paint(const Passes& p, Paint&& paintOne) {
     auto run = [&](bool firstTarget) {
         for (int i = 0; i < p.count; ++i) {
             const Pass& pass = p.pass[size_t(i)];
-            if (!pass.sprite || (pass.target == first) != firstTarget) continue;
+            if (!pass.sprite || !pass.target || (pass.target == first) != firstTarget) continue;
             if (pass.target != open) {
                 if (open) open->end();
                 open = pass.target;
@@ -208,6 +241,8 @@ void DrawPenCanvas::takeRandomColor() {
 }
 
 void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
+    // Undo goes back to the picture as it is before the first dab.
+    finishSetUp();
     lastPoint_ = point;
     takeRandomColor();
     Renderer& renderer = *Renderer::current();
@@ -220,6 +255,7 @@ void DrawPenCanvas::touchBeganAtPoint(Vec2 point) {
 }
 
 void DrawPenCanvas::touchMovedAtPoint(Vec2 from, Vec2 to) {
+    finishSetUp();
     if (brush_->getBrushType() != Brush::kStamp) {
         takeRandomColor();
         paint(passes(), [&](const Pass& pass) {
@@ -249,7 +285,7 @@ void DrawPenCanvas::drawLine(Vec2 from, Vec2 to, Sprite* sprite, int step, bool 
 void DrawPenCanvas::endStroke() {
     strokeTouchId_ = kNoTouch;
     lastPoint_ = Vec2{0, 0};
-    if (auxRenderTexture_->isVisible()) {
+    if (auxRenderTexture_ && auxRenderTexture_->isVisible()) {
         renderTexture_->begin();
         auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
         renderTexture_->end();

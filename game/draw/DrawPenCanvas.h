@@ -2,7 +2,9 @@
 // and above it an overlay holding the upper layer of the stroke in progress (the highlighter's
 // white core, the two-colour pen's inside), merged into the picture when the finger lifts. The
 // current brush's dab sprites are drawn into them along the finger's path, and only then: an idle
-// canvas shows its picture and does nothing else.
+// canvas shows its picture and does nothing else. A new canvas makes only its picture at once;
+// the overlay and the undo history's copy of the starting picture follow in the next frames
+// (each a frame's worth of work for a software rasteriser), or as soon as a stroke needs them.
 #pragma once
 
 #include <array>
@@ -85,6 +87,9 @@ public:
 
     // While steps wait to be packed for undo: takes in what the worker packed, or packs a slice.
     void update(float dt) override;
+    // Does now what the new canvas left for the next frames; nothing once it is done.
+    void finishSetUp();
+    bool isSetUp() const { return overlayTried_ && !history_.capturing(); }
 
 protected:
     DrawPenCanvas() = default;
@@ -103,6 +108,12 @@ private:
         std::array<Pass, 3> pass;
         int count = 0;
     };
+
+    // Rows of the starting picture the history takes in a frame while the canvas sets up.
+    static constexpr int kCaptureRowsPerFrame = 256;
+    // One piece of the set-up a frame, from the frame after the canvas was made.
+    void setUpSome(float);
+    void makeOverlay();
 
     void buildBrushSprites();
     Passes passes() const;
@@ -132,6 +143,7 @@ private:
     // Children of the canvas, which owns them.
     engine::RenderTexture* renderTexture_ = nullptr;
     engine::RenderTexture* auxRenderTexture_ = nullptr;
+    bool overlayTried_ = false;
     // The render texture painting drew into last.
     engine::RenderTexture* lastTarget_ = nullptr;
     engine::Vec2 lastPoint_;

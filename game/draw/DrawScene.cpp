@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/app/director.h"
 #include "engine/core/log.h"
@@ -160,16 +162,31 @@ void DrawScene::keepDrawing() {
     if (!painted) return;
     // Kept as the snapshot the board hands back on leaving, so that a game gone on with shows
     // it as the result would have; laid out here rather than drawn, which would cost the frame
-    // twice the read. Read on the GL thread; encoded and written on the saver's worker.
+    // a read. The history's copy of the picture is the picture as the last step left it, so
+    // it is not read back (a wait for the rasteriser) unless a stroke is under way. Encoded and
+    // written on the saver's worker.
+    drawPenCanvas_->finishSetUp();
+    const DrawHistory& history = drawPenCanvas_->history();
+    const int width = history.width(), height = history.height();
+    std::vector<uint8_t> read;
+    if (drawPenCanvas_->isStroking()) painted->readPixels(painted->pixelBounds(), read);
+    const auto row = [&](int y) {
+        return read.empty() ? history.pictureRow(y) : &read[size_t(y) * size_t(width) * 4];
+    };
     const SnapshotFrame frame = snapshotFrame();
     const float density = painted->texture()->density();
-    const Image area = painted->readPixels();
     Image picture = Image::blank(int(std::lround(frame.size.width * density)),
                                  int(std::lround(frame.size.height * density)));
-    picture.premultiplied = area.premultiplied;
-    // Rows run down the picture: the area's top row lies this far below the picture's.
-    const int below = picture.height - int(std::lround(frame.canvasOrigin.y * density)) - area.height;
-    picture.paste(area, int(std::lround(frame.canvasOrigin.x * density)), below);
+    picture.premultiplied = true;
+    // The picture's rows run down, the canvas's up: the area's top row lies `below` rows under
+    // the picture's.
+    const int left = int(std::lround(frame.canvasOrigin.x * density));
+    const int below = picture.height - int(std::lround(frame.canvasOrigin.y * density)) - height;
+    const int from = std::max(0, -left), to = std::min(width, picture.width - left);
+    for (int r = std::max(0, -below); r < height && below + r < picture.height && from < to; ++r) {
+        std::memcpy(&picture.pixels[(size_t(below + r) * size_t(picture.width) + size_t(left + from)) * 4],
+                    row(height - 1 - r) + size_t(from) * 4, size_t(to - from) * 4);
+    }
     GameProgress::keepDrawing(std::move(picture));
     // Repeats until an interval passes with nothing to keep.
     if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "engine/scene/sprite_frame.h"
 #include "game/support/JWLanguages.h"
@@ -111,19 +113,74 @@ void PaddedSprite::setOpacity(uint8_t opacity) {
     if (picture_) picture_->setOpacity(opacity);
 }
 
-RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
+namespace {
+
+// The titles drawn ahead, by the text and font they show, and what a title shows.
+std::map<std::string, RefPtr<ZTSticker>>& preparedTitles() {
+    static std::map<std::string, RefPtr<ZTSticker>> titles;
+    return titles;
+}
+
+std::string titleText(const char* key) {
     const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
-    RefPtr<Label> label = Label::create(texts->valueForString(key), texts->titleFontName(), kFontSize);
+    return std::string(texts->titleFontName()) + '\n' + texts->valueForString(key);
+}
+
+std::string titleText(const ZTSticker* title) {
+    const auto* label = title ? dynamic_cast<const Label*>(title->getSprite()) : nullptr;
+    return label ? label->fontName() + '\n' + label->string() : std::string();
+}
+
+RefPtr<ZTSticker> takePrepared(const std::string& text) {
+    auto& titles = preparedTitles();
+    const auto it = titles.find(text);
+    if (it == titles.end()) return nullptr;
+    RefPtr<ZTSticker> title = std::move(it->second);
+    titles.erase(it);
+    return title;
+}
+
+RefPtr<ZTSticker> drawTitle(const char* key) {
+    const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
+    RefPtr<Label> label =
+        Label::create(texts->valueForString(key), texts->titleFontName(), DrawMenuTitle::kFontSize);
     if (label) label->setColor(Color3B::white());
-    return ZTSticker::create(label, kBorderWidth, kBorderColor, kShadowOffset, kShadowColor);
+    return ZTSticker::create(label, DrawMenuTitle::kBorderWidth, DrawMenuTitle::kBorderColor,
+                             DrawMenuTitle::kShadowOffset, DrawMenuTitle::kShadowColor);
+}
+
+}  // namespace
+
+RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
+    if (RefPtr<ZTSticker> ready = takePrepared(titleText(key))) return ready;
+    return drawTitle(key);
 }
 
 void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
     auto* label = title ? dynamic_cast<Label*>(title->getSprite()) : nullptr;
     if (!label) return;
+    const std::string text = titleText(key);
+    const std::string shown = titleText(title);
+    if (text == shown) return;
+    if (RefPtr<ZTSticker> ready = takePrepared(text)) {
+        title->swapContents(*ready);
+        preparedTitles().emplace(shown, std::move(ready));
+        return;
+    }
     label->setString(JWSupports::JWLanguages::curLanguages()->valueForString(key));
     title->reload();
 }
+
+bool DrawMenuTitle::prepare(const char* key) {
+    const std::string text = titleText(key);
+    if (preparedTitles().count(text)) return false;
+    RefPtr<ZTSticker> title = drawTitle(key);
+    if (!title) return false;
+    preparedTitles().emplace(text, std::move(title));
+    return true;
+}
+
+void DrawMenuTitle::forgetPrepared() { preparedTitles().clear(); }
 
 void DrawMenuTitle::fit(ZTSticker* title, float width) {
     if (!title) return;

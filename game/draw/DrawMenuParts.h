@@ -102,10 +102,17 @@ public:
     static constexpr engine::Size kShadowOffset{3, -3};
     static constexpr engine::Color4F kShadowColor{0, 0, 0, 0.2f};
 
-    // The text of `key` in the device's language.
+    // The text of `key` in the device's language: the one drawn ahead for it, if any.
     static engine::RefPtr<ZTSticker> create(const char* key);
-    // Shows the text of another key, and draws the outline and shadow round it again.
+    // Shows the text of another key: nothing for the text it shows, the title drawn ahead for
+    // it if there is one (which keeps the text shown before, for the next), else drawn anew.
     static void setKey(ZTSticker* title, const char* key);
+    // Draws a title for `key` ahead, unless one is waiting: a title is three render textures
+    // drawn one from another, a frame's worth for a software rasteriser, so the board draws
+    // its menus' titles in frames of their own. True when it drew one.
+    static bool prepare(const char* key);
+    // Lets go of the titles drawn ahead (the board is closing).
+    static void forgetPrepared();
     // Shrinks the title, if it must, to at most `width` points wide.
     static void fit(ZTSticker* title, float width);
 };

@@ -57,6 +57,12 @@ auto colorIndexOf(Data& d) -> decltype(&d.normalPenColorIndex) {
 
 }  // namespace
 
+const char* DrawPensMenu::madeTitle() { return kLook.titleKey; }
+
+const char* DrawPensMenu::openingTitle(int penType) { return kOpeningTitles[knownKind(penType)]; }
+
+const char* DrawPensMenu::switchedTitle(int penType) { return kSwitchedTitles[knownKind(penType)]; }
+
 RefPtr<DrawPensMenu> DrawPensMenu::create() {
     RefPtr<DrawPensMenu> m(new DrawPensMenu());
     return m->init() ? m : nullptr;
@@ -141,7 +147,7 @@ void DrawPensMenu::setDataControl(const DataControl& data) {
     penTypeSegmentedControl_->setSelectedIndex(data_.penType);
     tintSegments();
     showPenType();
-    showTitle(kOpeningTitles[knownKind(data_.penType)]);
+    showTitle(openingTitle(data_.penType));
 }
 
 void DrawPensMenu::tintSegments() {
@@ -187,7 +193,7 @@ void DrawPensMenu::penWidthSliderValueChangedCallback(Node*) {
 void DrawPensMenu::penTypeSegmentedControlValueChangedCallback(Node*) {
     data_.penType = penTypeSegmentedControl_->getSelectedIndex();
     showPenType();
-    showTitle(kSwitchedTitles[knownKind(data_.penType)]);
+    showTitle(switchedTitle(data_.penType));
     tell(getPenStyleChangedSelector());
 }
 

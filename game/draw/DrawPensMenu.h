@@ -36,6 +36,12 @@ public:
     static engine::RefPtr<DrawPensMenu> create();
     bool init() override;
 
+    // The title keys: the menu's when it is made, when it opens on a kind (setDataControl),
+    // and when the child switches to a kind.
+    static const char* madeTitle();
+    static const char* openingTitle(int penType);
+    static const char* switchedTitle(int penType);
+
     virtual const DrawSelector& getPenStyleChangedSelector() const { return penStyleChangedSelector_; }
     virtual void setPenStyleChangedSelector(DrawSelector selector) { penStyleChangedSelector_ = std::move(selector); }
     virtual DrawPenTypeSegmentedControl* getPenTypeSegmentedControl() const { return penTypeSegmentedControl_; }

@@ -119,6 +119,7 @@ DrawScene::~DrawScene() {
     doodleCoverNode_.reset();
     nextPensMenu_.reset();
     nextStampsMenu_.reset();
+    DrawMenuTitle::forgetPrepared();
     DrawSpriteSheets::unload();
 }
 
@@ -376,7 +377,10 @@ RefPtr<DrawStampsMenu> DrawScene::takeStampsMenu() {
 void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Scheduler::kForever, kPrepareMenusDelay); }
 
 void DrawScene::prepareMenus(float) {
+    // A title drawn is a frame's work: each is drawn in a frame of its own before the piece
+    // that shows it, which then draws none.
     if (!nextPensMenu_) {
+        if (DrawMenuTitle::prepare(DrawPensMenu::madeTitle())) return;
         nextPensMenu_ = makePensMenu();
         // A menu that cannot be made is tried again at the tap, which says why.
         if (!nextPensMenu_) unschedule(&DrawScene::prepareMenus);
@@ -384,13 +388,19 @@ void DrawScene::prepareMenus(float) {
     }
     // Its cells for the chosen pen kind and its title, in a frame after its own.
     if (!nextPensSettings_) {
+        if (DrawMenuTitle::prepare(DrawPensMenu::openingTitle(penSettings_.penType))) return;
         nextPensMenu_->setDataControl(penSettings_);
         nextPensSettings_ = penSettings_;
         return;
     }
     if (!nextStampsMenu_) {
+        if (DrawMenuTitle::prepare(DrawStampsMenu::title())) return;
         nextStampsMenu_ = makeStampsMenu();
         return;
+    }
+    // The titles the pens menu shows as the child chooses a kind.
+    for (int kind = 0; kind < kPenKindCount; ++kind) {
+        if (DrawMenuTitle::prepare(DrawPensMenu::switchedTitle(kind))) return;
     }
     unschedule(&DrawScene::prepareMenus);
 }

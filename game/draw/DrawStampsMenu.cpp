@@ -12,6 +12,8 @@ constexpr Size kGridSize{260, 280};
 constexpr float kGridRise = 6;
 }  // namespace
 
+const char* DrawStampsMenu::title() { return kLook.titleKey; }
+
 RefPtr<DrawStampsMenu> DrawStampsMenu::create() {
     RefPtr<DrawStampsMenu> m(new DrawStampsMenu());
     return m->init() ? m : nullptr;

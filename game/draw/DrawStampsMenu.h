@@ -11,6 +11,7 @@ class DrawStampsMenu : public DrawMenuLayer {
 public:
     static engine::RefPtr<DrawStampsMenu> create();
     bool init() override;
+    static const char* title();
 
     virtual const DrawSelector& getStampChangedSelector() const { return stampChangedSelector_; }
     virtual void setStampChangedSelector(DrawSelector selector) { stampChangedSelector_ = std::move(selector); }

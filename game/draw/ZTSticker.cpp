@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -129,7 +130,11 @@ void ZTSticker::reload() {
         size = sprite_->contentSize();
     }
     setContentSize(size);
+    attachPictures();
+}
 
+void ZTSticker::attachPictures() {
+    const Size size = contentSize();
     const float ox = shadowOffset_.width, oy = shadowOffset_.height;
     const Vec2 content{(size.width - ox) / 2, (size.height - oy) / 2};
     if (shadowRenderTexture_) {
@@ -149,6 +154,27 @@ void ZTSticker::reload() {
     for (RenderTexture* rt : {borderRenderTexture_.get(), shadowRenderTexture_.get()}) {
         if (rt) rt->sprite()->setColor(color());
     }
+}
+
+void ZTSticker::swapContents(ZTSticker& other) {
+    for (ZTSticker* s : {this, &other}) {
+        for (Node* n : {static_cast<Node*>(s->sprite_.get()), static_cast<Node*>(s->borderRenderTexture_.get()),
+                        static_cast<Node*>(s->shadowRenderTexture_.get())}) {
+            if (n && n->parent() == s) s->removeChild(n, false);
+        }
+    }
+    std::swap(sprite_, other.sprite_);
+    std::swap(borderWidth_, other.borderWidth_);
+    std::swap(borderColor_, other.borderColor_);
+    std::swap(shadowOffset_, other.shadowOffset_);
+    std::swap(shadowColor_, other.shadowColor_);
+    std::swap(borderRenderTexture_, other.borderRenderTexture_);
+    std::swap(shadowRenderTexture_, other.shadowRenderTexture_);
+    const Size size = contentSize();
+    setContentSize(other.contentSize());
+    other.setContentSize(size);
+    attachPictures();
+    other.attachPictures();
 }
 
 void ZTSticker::setSprite(RefPtr<Sprite> sprite) {

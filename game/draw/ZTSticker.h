@@ -34,6 +34,9 @@ public:
 
     // Draws the outline and shadow again (after the sprite changed, e.g. a label's text).
     void reload();
+    // Trades what the two stickers show (content, outline, shadow and their settings), each
+    // keeping its own place, scale and tint: a sticker drawn ahead takes over at no cost.
+    void swapContents(ZTSticker& other);
 
     // Tints the content, the outline and the shadow alike.
     void setColor(engine::Color3B color) override;
@@ -42,6 +45,9 @@ protected:
     ZTSticker() = default;
 
 private:
+    // Adds the content, outline and shadow as children, placed on a sticker of the current size.
+    void attachPictures();
+
     engine::RefPtr<engine::Sprite> sprite_;
     float borderWidth_ = 0;
     engine::Color4F borderColor_;

@@ -115,9 +115,13 @@ void PaddedSprite::setOpacity(uint8_t opacity) {
 
 namespace {
 
-// The titles drawn ahead, by the text and font they show, and what a title shows.
-std::map<std::string, RefPtr<ZTSticker>>& preparedTitles() {
-    static std::map<std::string, RefPtr<ZTSticker>> titles;
+// The titles drawn ahead, by the text and font they show; one may still be drawing.
+struct Prepared {
+    RefPtr<ZTSticker> title;
+    bool whole = false;
+};
+std::map<std::string, Prepared>& preparedTitles() {
+    static std::map<std::string, Prepared> titles;
     return titles;
 }
 
@@ -135,25 +139,28 @@ RefPtr<ZTSticker> takePrepared(const std::string& text) {
     auto& titles = preparedTitles();
     const auto it = titles.find(text);
     if (it == titles.end()) return nullptr;
-    RefPtr<ZTSticker> title = std::move(it->second);
+    RefPtr<ZTSticker> title = std::move(it->second.title);
     titles.erase(it);
+    // Wanted before it was whole: the rest now.
+    while (title->reloadSome()) {}
     return title;
 }
 
-RefPtr<ZTSticker> drawTitle(const char* key) {
+RefPtr<ZTSticker> drawTitle(const char* key, bool inPieces) {
     const JWSupports::JWLanguages* texts = JWSupports::JWLanguages::curLanguages();
     RefPtr<Label> label =
         Label::create(texts->valueForString(key), texts->titleFontName(), DrawMenuTitle::kFontSize);
     if (label) label->setColor(Color3B::white());
-    return ZTSticker::create(label, DrawMenuTitle::kBorderWidth, DrawMenuTitle::kBorderColor,
-                             DrawMenuTitle::kShadowOffset, DrawMenuTitle::kShadowColor);
+    const auto make = inPieces ? &ZTSticker::createInPieces : &ZTSticker::create;
+    return make(label, DrawMenuTitle::kBorderWidth, DrawMenuTitle::kBorderColor, DrawMenuTitle::kShadowOffset,
+                DrawMenuTitle::kShadowColor);
 }
 
 }  // namespace
 
 RefPtr<ZTSticker> DrawMenuTitle::create(const char* key) {
     if (RefPtr<ZTSticker> ready = takePrepared(titleText(key))) return ready;
-    return drawTitle(key);
+    return drawTitle(key, false);
 }
 
 void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
@@ -164,7 +171,7 @@ void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
     if (text == shown) return;
     if (RefPtr<ZTSticker> ready = takePrepared(text)) {
         title->swapContents(*ready);
-        preparedTitles().emplace(shown, std::move(ready));
+        preparedTitles().emplace(shown, Prepared{std::move(ready), true});
         return;
     }
     label->setString(JWSupports::JWLanguages::curLanguages()->valueForString(key));
@@ -173,10 +180,17 @@ void DrawMenuTitle::setKey(ZTSticker* title, const char* key) {
 
 bool DrawMenuTitle::prepare(const char* key) {
     const std::string text = titleText(key);
-    if (preparedTitles().count(text)) return false;
-    RefPtr<ZTSticker> title = drawTitle(key);
+    auto& titles = preparedTitles();
+    auto it = titles.find(text);
+    if (it != titles.end()) {
+        if (it->second.whole) return false;
+        it->second.whole = !it->second.title->reloadSome();
+        return true;
+    }
+    RefPtr<ZTSticker> title = drawTitle(key, true);
     if (!title) return false;
-    preparedTitles().emplace(text, std::move(title));
+    const bool whole = !title->reloadSome();
+    titles.emplace(text, Prepared{std::move(title), whole});
     return true;
 }
 

@@ -64,10 +64,9 @@ RefPtr<RenderTexture> silhouette(Node* node, Color4F color) {
     return rt;
 }
 
-// The silhouette stamped round a circle of radius `width`, into a picture that much larger on
-// every side.
-RefPtr<RenderTexture> outline(Sprite* sprite, float width, Color4F color) {
-    RefPtr<RenderTexture> shape = silhouette(sprite, color);
+// The silhouette `shape` of `sprite` stamped round a circle of radius `width`, into a picture
+// that much larger on every side.
+RefPtr<RenderTexture> outline(RenderTexture* shape, Sprite* sprite, float width) {
     if (!shape) return nullptr;
     const Size size = shape->contentSize();
     RefPtr<RenderTexture> rt = RenderTexture::create(size.width + 2 * width, size.height + 2 * width);
@@ -93,6 +92,13 @@ RefPtr<ZTSticker> ZTSticker::create(RefPtr<Sprite> sprite, float borderWidth, Co
     return s->initWithSprite(std::move(sprite), borderWidth, borderColor, shadowOffset, shadowColor) ? s : nullptr;
 }
 
+RefPtr<ZTSticker> ZTSticker::createInPieces(RefPtr<Sprite> sprite, float borderWidth, Color4F borderColor,
+                                            Size shadowOffset, Color4F shadowColor) {
+    RefPtr<ZTSticker> s(new ZTSticker());
+    s->inPieces_ = true;
+    return s->initWithSprite(std::move(sprite), borderWidth, borderColor, shadowOffset, shadowColor) ? s : nullptr;
+}
+
 bool ZTSticker::initWithSprite(RefPtr<Sprite> sprite, float borderWidth, Color4F borderColor, Size shadowOffset,
                                Color4F shadowColor) {
     if (!init()) return false;
@@ -101,19 +107,48 @@ bool ZTSticker::initWithSprite(RefPtr<Sprite> sprite, float borderWidth, Color4F
     borderColor_ = borderColor;
     shadowOffset_ = shadowOffset;
     shadowColor_ = shadowColor;
+    if (inPieces_) {
+        beginReload();
+        return true;
+    }
     reload();
     return true;
 }
 
 void ZTSticker::reload() {
+    beginReload();
+    while (reloadSome()) {}
+}
+
+void ZTSticker::beginReload() {
     for (Node* n : {static_cast<Node*>(sprite_.get()), static_cast<Node*>(borderRenderTexture_.get()),
                     static_cast<Node*>(shadowRenderTexture_.get())}) {
         if (n && n->parent() == this) removeChild(n, false);
     }
     borderRenderTexture_ = nullptr;
     shadowRenderTexture_ = nullptr;
+    shape_ = nullptr;
+    piece_ = Piece::Shape;
+}
 
-    if (sprite_ && borderWidth_ != 0) borderRenderTexture_ = outline(sprite_.get(), borderWidth_, borderColor_);
+bool ZTSticker::reloadSome() {
+    switch (piece_) {
+        case Piece::Shape:
+            piece_ = Piece::Outline;
+            if (sprite_ && borderWidth_ != 0) shape_ = silhouette(sprite_.get(), borderColor_);
+            if (shape_) return true;
+            // No outline to draw: on to the shadow.
+            piece_ = Piece::Shadow;
+            return reloadSome();
+        case Piece::Outline:
+            piece_ = Piece::Shadow;
+            if (shape_) borderRenderTexture_ = outline(shape_.get(), sprite_.get(), borderWidth_);
+            shape_ = nullptr;
+            return true;
+        case Piece::Shadow: break;
+        case Piece::Done: return false;
+    }
+    piece_ = Piece::Done;
     const bool hasShadow = shadowOffset_.width != 0 || shadowOffset_.height != 0;
     if (sprite_ && hasShadow) {
         Node* shape = borderRenderTexture_ ? static_cast<Node*>(borderRenderTexture_.get()) : sprite_.get();
@@ -131,6 +166,7 @@ void ZTSticker::reload() {
     }
     setContentSize(size);
     attachPictures();
+    return false;
 }
 
 void ZTSticker::attachPictures() {

@@ -15,6 +15,12 @@ public:
                                             engine::Color4F borderColor, engine::Size shadowOffset,
                                             engine::Color4F shadowColor);
 
+    // The same, drawn a piece at a time by reloadSome: a render texture drawn from one drawn
+    // just before waits for the rasteriser, so each piece can have a frame of its own.
+    static engine::RefPtr<ZTSticker> createInPieces(engine::RefPtr<engine::Sprite> sprite, float borderWidth,
+                                                    engine::Color4F borderColor, engine::Size shadowOffset,
+                                                    engine::Color4F shadowColor);
+
     virtual bool initWithSprite(engine::RefPtr<engine::Sprite> sprite, float borderWidth, engine::Color4F borderColor,
                                 engine::Size shadowOffset, engine::Color4F shadowColor);
     virtual engine::Sprite* getSprite() const { return sprite_.get(); }
@@ -34,6 +40,10 @@ public:
 
     // Draws the outline and shadow again (after the sprite changed, e.g. a label's text).
     void reload();
+    // The same a piece at a time: begin, then one piece a call, false once the sticker is whole
+    // (and from then on). Until then it shows nothing.
+    void beginReload();
+    bool reloadSome();
     // Trades what the two stickers show (content, outline, shadow and their settings), each
     // keeping its own place, scale and tint: a sticker drawn ahead takes over at no cost.
     void swapContents(ZTSticker& other);
@@ -55,6 +65,11 @@ private:
     engine::Color4F shadowColor_;
     engine::RefPtr<engine::RenderTexture> borderRenderTexture_;
     engine::RefPtr<engine::RenderTexture> shadowRenderTexture_;
+    // Drawing in pieces: the next piece, and the content's silhouette the outline is made of.
+    enum class Piece { Shape, Outline, Shadow, Done };
+    Piece piece_ = Piece::Done;
+    engine::RefPtr<engine::RenderTexture> shape_;
+    bool inPieces_ = false;
 };
 
 }  // namespace LiradoDraw

@@ -106,6 +106,7 @@ bool DrawScene::init() {
     drawPenCanvas_ = canvas.get();
     loadBursh();
     armMenusAhead();
+    scheduleOnce(&DrawScene::makeBlankKeep, kBlankKeepDelay);
 
     TRLoadingIndicator::hideLoadingIndicator();
     return true;
@@ -176,8 +177,7 @@ void DrawScene::keepDrawing() {
     };
     const SnapshotFrame frame = snapshotFrame();
     const float density = painted->texture()->density();
-    Image picture = Image::blank(int(std::lround(frame.size.width * density)),
-                                 int(std::lround(frame.size.height * density)));
+    Image picture = takeBlankKeep();
     picture.premultiplied = true;
     // The picture's rows run down, the canvas's up: the area's top row lies `below` rows under
     // the picture's.
@@ -189,9 +189,27 @@ void DrawScene::keepDrawing() {
                     row(height - 1 - r) + size_t(from) * 4, size_t(to - from) * 4);
     }
     GameProgress::keepDrawing(std::move(picture));
+    scheduleOnce(&DrawScene::makeBlankKeep, 0);
     // Repeats until an interval passes with nothing to keep.
     if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))
         schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);
+}
+
+Image DrawScene::takeBlankKeep() {
+    const SnapshotFrame frame = snapshotFrame();
+    const float density = drawPenCanvas_->getRenderTexture()->texture()->density();
+    const int width = int(std::lround(frame.size.width * density));
+    const int height = int(std::lround(frame.size.height * density));
+    Image picture = std::move(blankKeep_);
+    blankKeep_ = Image{};
+    if (picture.width != width || picture.height != height || picture.pixels.size() != size_t(width) * size_t(height) * 4)
+        picture = Image::blank(width, height);
+    return picture;
+}
+
+void DrawScene::makeBlankKeep(float) {
+    if (!drawPenCanvas_ || !blankKeep_.pixels.empty()) return;
+    blankKeep_ = takeBlankKeep();
 }
 
 void DrawScene::loadBackground() {

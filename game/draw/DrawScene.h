@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "engine/render/image.h"
 #include "engine/scene/layer.h"
 #include "game/draw/DrawPenCanvas.h"
 #include "game/draw/DrawPensMenu.h"
@@ -29,6 +30,9 @@ public:
     // The next menus are built this long after the board opens or a menu goes, in frames of
     // their own.
     static constexpr float kPrepareMenusDelay = 0.1f;
+    // The blank picture the first kept drawing is laid out in is made this long after the
+    // board opens, between the canvas's set-up and the menus.
+    static constexpr float kBlankKeepDelay = 0.05f;
 
     static float topBarHeight() { return 57 * TRConstant::s_scale; }
 
@@ -119,6 +123,11 @@ private:
     void keepDrawingSoon();
     void keepDrawingIntervalDidEnd(float);
     void keepDrawing();
+    // The blank picture of the snapshot's size the next kept drawing is laid out in: made and
+    // cleared in a frame of its own after each keep, as a screen-sized picture's pages and
+    // clearing would otherwise cost the frame of the stroke's end as much as the rest of it.
+    engine::Image takeBlankKeep();
+    void makeBlankKeep(float);
     // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
     // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
     // opens it. Runs once the board is up and again after each menu has gone.
@@ -142,6 +151,7 @@ private:
     engine::Vec2 pictureCentre_;
     // Steps not kept yet.
     bool drawingChanged_ = false;
+    engine::Image blankKeep_;
     // The menus built ahead, the pens menu with the settings it was given (none yet: it shows
     // the settings it was made with).
     engine::RefPtr<DrawPensMenu> nextPensMenu_;

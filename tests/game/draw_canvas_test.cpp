@@ -3,6 +3,8 @@
 // whose start the canvas never saw, a finger resting during a stroke, the app leaving mid-stroke,
 // and undo and redo. Judged on the pixels read back.
 #include <SDL.h>
+
+#include <optional>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -213,6 +215,56 @@ protected:
     }
     Vec2 middle() const { return {kWidth / 2, kHeight / 2}; }
 };
+
+// A new canvas makes its overlay and the history's copy of the starting picture in the frames
+// after it is made. A stroke begun before that is done (the highlighter, which needs the
+// overlay) undoes to the same starting picture, and redoes to the same stroke, as one begun
+// after, pixel for pixel.
+TEST_F(DrawUndoTest, AStrokeBeforeTheCanvasIsSetUpUndoesAndRedoesAsOneAfter) {
+    // An earlier drawing of noise, every row of it different.
+    Image noise = Image::blank(400, 600);
+    uint32_t seed = 7;
+    fillWithNoise(noise.pixels, seed);
+    RefPtr<Sprite> earlier = Sprite::createWithTexture(Texture::createFromImage(noise, 2));
+    const struct {
+        const char* what;
+        int framesBefore;
+        bool overlayMade, copyTaken;
+    } cases[] = {
+        {"a stroke in the frame the canvas is made", 0, false, false},
+        {"the overlay made, the copy partly taken", 2, true, false},
+        {"the canvas set up", 10, true, true},
+    };
+    std::optional<Image> startWant, strokeWant;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        touchDispatcher().remove(canvas.get());
+        canvas->removeFromParent(true);
+        canvas = DrawPenCanvas::create(int(kWidth), int(kHeight));
+        ASSERT_TRUE(canvas);
+        canvas->setPosition(kWidth / 2, kHeight / 2);
+        scene->addChild(canvas, 2);
+        touchDispatcher().addStandard(canvas.get(), 0, canvas.get());
+        canvas->setStartNode(earlier.get());
+        frames(c.framesBefore);
+        EXPECT_EQ(canvas->getAuxRenderTexture() != nullptr, c.overlayMade);
+        EXPECT_EQ(!canvas->history().capturing(), c.copyTaken);
+        const Image start = picture();
+
+        useHighlighter(kMain);
+        stroke({{40, 100}, {160, 300}, {280, 120}});
+        const Image drawnStroke = picture();
+        EXPECT_FALSE(drawnStroke.pixels == start.pixels);
+        ASSERT_TRUE(canvas->undo());
+        EXPECT_TRUE(picture().pixels == start.pixels) << "undone to the starting picture";
+        ASSERT_TRUE(canvas->redo());
+        EXPECT_TRUE(picture().pixels == drawnStroke.pixels) << "redone";
+
+        if (!startWant) startWant = start, strokeWant = drawnStroke;
+        EXPECT_TRUE(start.pixels == startWant->pixels) << "the same starting picture as the first case";
+        EXPECT_TRUE(drawnStroke.pixels == strokeWant->pixels) << "the same stroke as the first case";
+    }
+}
 
 TEST_F(DrawUndoTest, EachStrokeStampAndEraserStrokeIsOneStepBackToTheStartingPicture) {
     startWithBlueSquare();

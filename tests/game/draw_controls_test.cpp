@@ -397,6 +397,38 @@ TEST_F(DrawControlsTest, AStickersTitleIsRingedWithTheOutlineColourAndCastsAFain
     EXPECT_GT(shadowPixels, 4);
 }
 
+// A sticker drawn a piece at a time (a frame between pieces), or traded into one that showed
+// something else, draws what one drawn at once does, pixel for pixel, and trades back intact.
+TEST_F(DrawControlsTest, AStickerDrawnInPiecesOrTradedInDrawsTheSameAsOneDrawnAtOnce) {
+    auto whole = ZTSticker::create(box({20, 10}), 3, kRed, {3, -3}, kBlue);
+    const Size size = whole->contentSize();
+    const Image want = drawn(whole.get(), size);
+
+    auto pieces = ZTSticker::createInPieces(box({20, 10}), 3, kRed, {3, -3}, kBlue);
+    int count = 0;
+    while (pieces->reloadSome()) {
+        ++count;
+        frames(1);
+    }
+    EXPECT_EQ(count, 2) << "the silhouette, then the outline, then the shadow";
+    EXPECT_FALSE(pieces->reloadSome()) << "whole from then on";
+    EXPECT_EQ(pieces->contentSize(), size);
+    EXPECT_TRUE(drawn(pieces.get(), size).pixels == want.pixels) << "drawn in pieces";
+
+    auto other = ZTSticker::create(box({8, 8}), 2, kBlue, {1, -1}, kRed);
+    const Size otherSize = other->contentSize();
+    const Image otherWant = drawn(other.get(), otherSize);
+    other->setPosition(40, 50);
+    other->swapContents(*pieces);
+    EXPECT_EQ(other->position(), Vec2(40, 50)) << "each keeps its place";
+    EXPECT_EQ(other->contentSize(), size);
+    EXPECT_TRUE(drawn(other.get(), size).pixels == want.pixels) << "traded in";
+    EXPECT_EQ(other->childCount(), 3u);
+    EXPECT_TRUE(drawn(pieces.get(), otherSize).pixels == otherWant.pixels) << "traded out";
+    pieces->swapContents(*other);
+    EXPECT_TRUE(drawn(pieces.get(), size).pixels == want.pixels) << "traded back";
+}
+
 TEST_F(DrawControlsTest, StickerSettersRebuildOnlyOnAChange) {
     auto sticker = ZTSticker::create(box({20, 10}), 3, kRed, {3, -3}, kBlue);
     RenderTexture* outline = sticker->borderRenderTexture();

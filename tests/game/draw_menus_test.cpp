@@ -639,6 +639,54 @@ TEST_F(DrawMenusTest, TheMenusTitlesFollowTheDevicesLanguageOnScreen) {
     }
 }
 
+// The board draws its menus' titles ahead, a piece a frame; a menu switched to a kind then
+// takes the one drawn ahead instead of drawing it in the tap, and it looks the same.
+TEST_F(DrawMenusTest, ATitleDrawnAheadLooksTheSameAsOneDrawnInTheTap) {
+    const auto pixels = [](ZTSticker* title) {
+        const Size size = title->contentSize();
+        auto rt = RenderTexture::create(size.width, size.height);
+        const Vec2 was = title->position();
+        const float scale = title->scale();
+        title->setPosition(size.width / 2, size.height / 2);
+        title->setScale(1);
+        rt->beginWithClear({0, 0, 0, 0});
+        title->visit(*Renderer::current(), Affine::identity());
+        rt->end();
+        title->setPosition(was);
+        title->setScale(scale);
+        return rt->readPixels();
+    };
+    const auto switchEveryKind = [&](std::vector<Image>& shown) {
+        DrawPensMenu* pens = openPens({.penType = kColorPen});
+        for (int kind = 0; kind < kPenKindCount; ++kind) {
+            tap(centreOf(pens->getPenTypeSegmentedControl()->buttonOfKind(kind)));
+            shown.push_back(pixels(pens->getTitleSticker()));
+        }
+        inject::keyPress(SDLK_ESCAPE);
+        frames(1);
+        seconds(kSettleSeconds);
+        ASSERT_TRUE(menuGone());
+    };
+    DrawMenuTitle::forgetPrepared();
+    std::vector<Image> drawnInTheTap, drawnAhead;
+    switchEveryKind(drawnInTheTap);
+
+    int pieces = 0;
+    for (int kind = 0; kind < kPenKindCount; ++kind) {
+        while (DrawMenuTitle::prepare(DrawPensMenu::switchedTitle(kind))) {
+            ++pieces;
+            frames(1);
+        }
+    }
+    EXPECT_EQ(pieces, 3 * kPenKindCount) << "three pieces a title";
+    switchEveryKind(drawnAhead);
+    ASSERT_EQ(drawnAhead.size(), drawnInTheTap.size());
+    for (size_t kind = 0; kind < drawnAhead.size(); ++kind) {
+        EXPECT_TRUE(drawnAhead[kind].pixels == drawnInTheTap[kind].pixels) << "kind " << kind;
+    }
+    DrawMenuTitle::forgetPrepared();
+}
+
 // Every title, in both languages, lies between the stars beside it.
 TEST_F(DrawMenusTest, EveryTitleFitsBetweenTheStarsInBothLanguages) {
     const auto worldBox = [](const Node* n) {

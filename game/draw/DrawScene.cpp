@@ -189,7 +189,7 @@ void DrawScene::keepDrawing() {
                     row(height - 1 - r) + size_t(from) * 4, size_t(to - from) * 4);
     }
     GameProgress::keepDrawing(std::move(picture));
-    scheduleOnce(&DrawScene::makeBlankKeep, 0);
+    scheduleOnce(&DrawScene::makeBlankKeep, kBlankKeepDelay);
     // Repeats until an interval passes with nothing to keep.
     if (!isScheduled(&DrawScene::keepDrawingIntervalDidEnd))
         schedule(&DrawScene::keepDrawingIntervalDidEnd, kKeepDrawingInterval);

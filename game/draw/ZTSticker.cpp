@@ -120,6 +120,13 @@ void ZTSticker::reload() {
     while (reloadSome()) {}
 }
 
+bool ZTSticker::handOn() {
+    // Drawn in pieces, the next piece draws from this one: started on now, it is done by then,
+    // rather than drawn while the next waits for it (a frame with nothing moving flushes no GL).
+    if (inPieces_) glFlush();
+    return true;
+}
+
 void ZTSticker::beginReload() {
     for (Node* n : {static_cast<Node*>(sprite_.get()), static_cast<Node*>(borderRenderTexture_.get()),
                     static_cast<Node*>(shadowRenderTexture_.get())}) {
@@ -136,7 +143,7 @@ bool ZTSticker::reloadSome() {
         case Piece::Shape:
             piece_ = Piece::Outline;
             if (sprite_ && borderWidth_ != 0) shape_ = silhouette(sprite_.get(), borderColor_);
-            if (shape_) return true;
+            if (shape_) return handOn();
             // No outline to draw: on to the shadow.
             piece_ = Piece::Shadow;
             return reloadSome();
@@ -144,7 +151,7 @@ bool ZTSticker::reloadSome() {
             piece_ = Piece::Shadow;
             if (shape_) borderRenderTexture_ = outline(shape_.get(), sprite_.get(), borderWidth_);
             shape_ = nullptr;
-            return true;
+            return handOn();
         case Piece::Shadow: break;
         case Piece::Done: return false;
     }

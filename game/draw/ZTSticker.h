@@ -57,6 +57,8 @@ protected:
 private:
     // Adds the content, outline and shadow as children, placed on a sticker of the current size.
     void attachPictures();
+    // After a piece: true, for the next.
+    bool handOn();
 
     engine::RefPtr<engine::Sprite> sprite_;
     float borderWidth_ = 0;

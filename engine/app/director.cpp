@@ -235,6 +235,8 @@ void Director::switchScene() {
         outgoing.reset();
         TextureCache::instance().removeUnused();
     }
+    // What may come after this screen loads now that it has the stage alone.
+    if (!transitionIn) TextureCache::instance().settle();
 }
 
 void Director::setInputEnabled(bool on) {

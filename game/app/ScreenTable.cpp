@@ -173,12 +173,15 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     }
     engine::RefPtr<engine::Scene> scene = e.scene();
     if (!scene) return nullptr;
-    // While this screen plays, the worker decodes what it has still to show and what can come
-    // after it.
+    // The worker decodes what this screen has still to show, then, once it has the stage alone,
+    // what can come after it.
     const GameSharedService& game = *GameSharedService::getGameInstance();
-    std::vector<std::string> names = picturesOf(screen, game.patientId);
-    for (std::string& n : picturesAfter(screen, game)) names.push_back(std::move(n));
-    engine::TextureCache::instance().prefetch(withoutRepeats(std::move(names)));
+    const std::vector<std::string> names = withoutRepeats(picturesOf(screen, game.patientId));
+    std::vector<std::string> after;
+    for (std::string& n : picturesAfter(screen, game)) {
+        if (std::find(names.begin(), names.end(), n) == names.end()) after.push_back(std::move(n));
+    }
+    engine::TextureCache::instance().prefetch(names, after);
     return scene;
 }
 

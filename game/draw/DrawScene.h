@@ -128,9 +128,10 @@ private:
     // clearing would otherwise cost the frame of the stroke's end as much as the rest of it.
     engine::Image takeBlankKeep();
     void makeBlankKeep(float);
-    // Builds the next pens menu, or else the next stamps menu, one a frame: a menu is a few
-    // hundred nodes and pictures drawn with outlines, too much for the frame of the tap that
-    // opens it. Runs once the board is up and again after each menu has gone.
+    // Builds the next pens menu, or else the next stamps menu, a piece a frame: a menu is a few
+    // hundred nodes and titles drawn with outlines, too much for the frame of the tap that
+    // opens it. Each title (the menus', then those the pens menu switches to) is drawn ahead
+    // in pieces of its own first. Runs once the board is up and again after each menu has gone.
     void prepareMenus(float);
     void armMenusAhead();
     engine::RefPtr<DrawPensMenu> takePensMenu();

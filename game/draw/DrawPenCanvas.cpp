@@ -286,9 +286,7 @@ void DrawPenCanvas::endStroke() {
     strokeTouchId_ = kNoTouch;
     lastPoint_ = Vec2{0, 0};
     if (auxRenderTexture_ && auxRenderTexture_->isVisible()) {
-        renderTexture_->begin();
-        auxRenderTexture_->visit(*Renderer::current(), Affine::identity());
-        renderTexture_->end();
+        mergeOverlay();
         auxRenderTexture_->clear({0, 0, 0, 0});
         auxRenderTexture_->setVisible(false);
         lastTarget_ = auxRenderTexture_;
@@ -298,6 +296,26 @@ void DrawPenCanvas::endStroke() {
     if (history_.packing()) scheduleUpdate();
     hasChanged_ = false;
     tellStepEnded();
+}
+
+void DrawPenCanvas::mergeOverlay() {
+    // Only what the stroke changed holds anything: drawn alone, that rectangle is all the
+    // rasteriser blends, and the step's read that follows waits for it. Whole pixels, each
+    // drawn from its own texel, as the whole overlay would draw it.
+    const PixelRect r = changedPixels();
+    if (r.empty()) return;
+    const float d = auxRenderTexture_->texture()->density();
+    // The overlay's rows run up from its first, as the canvas's points do.
+    const Rect area{float(r.x) / d, float(r.y) / d, float(r.width) / d, float(r.height) / d};
+    RefPtr<Sprite> patch = Sprite::createWithTexture(RefPtr<Texture>(auxRenderTexture_->texture()), area);
+    if (!patch) return;
+    patch->setFlipY(true);
+    patch->setAnchorPoint({0, 0});
+    patch->setPosition(area.origin);
+    patch->setBlendFunc(auxRenderTexture_->sprite()->blendFunc());
+    renderTexture_->begin();
+    patch->visit(*Renderer::current(), Affine::identity());
+    renderTexture_->end();
 }
 
 void DrawPenCanvas::markChanged(Vec2 from, Vec2 to, const Sprite* sprite) {

@@ -123,6 +123,8 @@ private:
     // The colour pen's dab takes a new colour for each start and move.
     void takeRandomColor();
     void endStroke();
+    // Draws the overlay's part the stroke changed into the picture.
+    void mergeOverlay();
     // Ends the stroke in progress, if any, without its finger's lift.
     void endStrokeInProgress();
     // Grows the rectangle the step in progress has changed by `sprite` drawn anywhere on the

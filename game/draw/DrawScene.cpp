@@ -392,7 +392,9 @@ RefPtr<DrawStampsMenu> DrawScene::takeStampsMenu() {
     return menu;
 }
 
-void DrawScene::armMenusAhead() { schedule(&DrawScene::prepareMenus, 0, Scheduler::kForever, kPrepareMenusDelay); }
+void DrawScene::armMenusAhead() {
+    schedule(&DrawScene::prepareMenus, kPrepareMenusInterval, Scheduler::kForever, kPrepareMenusDelay);
+}
 
 void DrawScene::prepareMenus(float) {
     // A title drawn is a frame's work: each is drawn in a frame of its own before the piece
@@ -406,7 +408,9 @@ void DrawScene::prepareMenus(float) {
     }
     // Its cells for the chosen pen kind and its title, in a frame after its own.
     if (!nextPensSettings_) {
-        if (DrawMenuTitle::prepare(DrawPensMenu::openingTitle(penSettings_.penType))) return;
+        // The title it was made with stays when it is the kind's.
+        const char* opening = DrawPensMenu::openingTitle(penSettings_.penType);
+        if (std::strcmp(opening, DrawPensMenu::madeTitle()) != 0 && DrawMenuTitle::prepare(opening)) return;
         nextPensMenu_->setDataControl(penSettings_);
         nextPensSettings_ = penSettings_;
         return;

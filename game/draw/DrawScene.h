@@ -30,6 +30,9 @@ public:
     // The next menus are built this long after the board opens or a menu goes, in frames of
     // their own.
     static constexpr float kPrepareMenusDelay = 0.1f;
+    // A piece every other frame: a title's piece draws from the one before, which the
+    // rasteriser then has had two frames to finish, even on a busy machine.
+    static constexpr float kPrepareMenusInterval = 1.0f / 30;
     // The blank picture the first kept drawing is laid out in is made this long after the
     // board opens, between the canvas's set-up and the menus.
     static constexpr float kBlankKeepDelay = 0.05f;

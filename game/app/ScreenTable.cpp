@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/action/instant_actions.h"
 #include "engine/core/log.h"
 #include "engine/render/texture_cache.h"
 #include "game/exams/CheckMyopiaScene.h"
@@ -174,11 +175,13 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     engine::RefPtr<engine::Scene> scene = e.scene();
     if (!scene) return nullptr;
     // While this screen plays, the worker decodes what it has still to show and what can come
-    // after it.
+    // after it. Asking lets go of the last screen's pictures, which takes a millisecond or two:
+    // that happens in the screen's first frame on the stage, not in the tap that built it.
     const GameSharedService& game = *GameSharedService::getGameInstance();
     std::vector<std::string> names = picturesOf(screen, game.patientId);
     for (std::string& n : picturesAfter(screen, game)) names.push_back(std::move(n));
-    engine::TextureCache::instance().prefetch(withoutRepeats(std::move(names)));
+    scene->runAction(engine::CallFunc::create(
+        [names = withoutRepeats(std::move(names))] { engine::TextureCache::instance().prefetch(names); }));
     return scene;
 }
 

@@ -280,6 +280,7 @@ TEST_F(ResumeTest, StartingAnewOrFinishingForgetsTheKeptGame) {
     tap(centreOf(title->startItem()));
     seconds(0.5f);
     EXPECT_TRUE(showing<PN_SelectBaby>());
+    ImageSaver::instance().finish();
     EXPECT_FALSE(fs::exists(GameProgress::file()));
 
     // The title reached from the result.

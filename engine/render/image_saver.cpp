@@ -57,6 +57,12 @@ size_t ImageSaver::pending() const {
     return asked_ - told_;
 }
 
+bool ImageSaver::hasSlicesToEncode() const {
+    if (useWorker_) return false;
+    const std::lock_guard lock(mutex_);
+    return !jobs_.empty();
+}
+
 void ImageSaver::finish() {
     if (!useWorker_) {
         while (!jobs_.empty()) encodeSlice(std::chrono::hours(1));

@@ -53,6 +53,8 @@ public:
     // Without a worker: encodes and writes queued saves here for about `budget` (a band of rows
     // at least), their results told at the start of a later frame. Nothing when a worker runs.
     void encodeSlice(std::chrono::steady_clock::duration budget);
+    // Whether encodeSlice has work: the frames must go on until it is done.
+    bool hasSlicesToEncode() const;
 
     // Rows encoded between looks at the clock in encodeSlice.
     static constexpr int kRowsPerBand = 16;

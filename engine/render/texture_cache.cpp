@@ -248,26 +248,31 @@ void TextureCache::dropUnused(const std::function<bool(const std::string& file)>
     std::erase_if(files_, [&](const auto& entry) { return entry.second->refCount() == 1 && mayDrop(entry.first); });
 }
 
-void TextureCache::prefetch(std::span<const std::string> names) {
+void TextureCache::prefetch(std::span<const std::string> names, std::span<const std::string> later) {
     const std::unordered_set<std::string> old = std::move(pinned_);
     pinned_.clear();
     awaiting_.clear();
+    deferred_.clear();
     failed_.clear();
     setNames_.clear();
     loadIndex();
     // The pages of pictures found on one sheet only come first: a picture on several then goes
     // with one of them (resolve prefers pinned pages).
-    for (const std::string& name : names) {
-        const auto it = index_.find(name);
-        if (it != index_.end() && it->second.size() == 1) pinned_.insert(it->second.front().page);
+    for (const auto part : {names, later}) {
+        for (const std::string& name : part) {
+            const auto it = index_.find(name);
+            if (it != index_.end() && it->second.size() == 1) pinned_.insert(it->second.front().page);
+        }
     }
     std::unordered_set<std::string> asked;
-    for (const std::string& name : names) {
-        const Resolved found = resolve(name, true);
-        if (found.path.empty()) continue;
-        pinned_.insert(found.path);
-        if (asked.insert(found.path).second && !files_.contains(found.path)) awaiting_.push_back(found.path);
-        setNames_.emplace_back(name, found.path);
+    for (const auto& [part, queue] : {std::pair{names, &awaiting_}, std::pair{later, &deferred_}}) {
+        for (const std::string& name : part) {
+            const Resolved found = resolve(name, true);
+            if (found.path.empty()) continue;
+            pinned_.insert(found.path);
+            if (asked.insert(found.path).second && !files_.contains(found.path)) queue->push_back(found.path);
+            setNames_.emplace_back(name, found.path);
+        }
     }
     if (partial_ && !pinned_.contains(partial_->path)) partial_.reset();
     // The old set's files that nothing uses and nothing will would only hold memory.
@@ -277,6 +282,16 @@ void TextureCache::prefetch(std::span<const std::string> names) {
         return std::find(awaiting_.begin(), awaiting_.end(), path) != awaiting_.end();
     });
     for (const std::string& path : awaiting_) loader_.request(path);
+}
+
+void TextureCache::settle() {
+    for (std::string& path : deferred_) {
+        // Asked for by a screen in the meantime: loaded already.
+        if (files_.contains(path)) continue;
+        loader_.request(path);
+        awaiting_.push_back(std::move(path));
+    }
+    deferred_.clear();
 }
 
 void TextureCache::uploadPrefetched() {
@@ -352,6 +367,7 @@ void TextureCache::removeAll() {
     setNames_.clear();
     freshNames_.clear();
     awaiting_.clear();
+    deferred_.clear();
     failed_.clear();
 }
 

@@ -64,7 +64,11 @@ public:
     // the set; then those of the old set that nothing holds and the new set does not need are
     // dropped at once. Names missing from the resources are skipped quietly; textureForFile
     // reports them when asked for.
-    void prefetch(std::span<const std::string> names);
+    // `later` are kept the same way, but their decodes wait for settle(): the pictures of what
+    // may follow a screen need not load while the screen before it is still in memory too.
+    void prefetch(std::span<const std::string> names, std::span<const std::string> later = {});
+    // The screen has the stage to itself (the director says so): the set's later decodes start.
+    void settle();
     // Decodes of the set still queued or under way on the worker.
     size_t prefetchDecodesPending() const { return loader_.pendingCount(); }
     // Uploads finished decodes of the prefetched set within a small budget per call. The
@@ -143,6 +147,8 @@ private:
     std::vector<std::pair<std::string, std::string>> setNames_;
     std::unordered_set<std::string> freshNames_;
     std::vector<std::string> awaiting_;
+    // Files of the set's later part, decoded from settle() on.
+    std::vector<std::string> deferred_;
     // Files of the set whose decode failed (already logged): not tried again until the next set.
     std::unordered_set<std::string> failed_;
     // The file being uploaded in bands, and the next row to send.

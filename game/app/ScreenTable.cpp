@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/action/instant_actions.h"
+#include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/texture_cache.h"
 #include "game/exams/CheckMyopiaScene.h"
@@ -174,14 +175,23 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     }
     engine::RefPtr<engine::Scene> scene = e.scene();
     if (!scene) return nullptr;
-    // While this screen plays, the worker decodes what it has still to show and what can come
-    // after it. Asking lets go of the last screen's pictures, which takes a millisecond or two:
-    // that happens in the screen's first frame on the stage, not in the tap that built it.
+    // The worker decodes what this screen has still to show, then, once it has the stage alone,
+    // what can come after it. Asking lets go of the last screen's pictures, which takes a
+    // millisecond or two: that happens in the screen's first frame on the stage, not in the tap
+    // that built it.
     const GameSharedService& game = *GameSharedService::getGameInstance();
-    std::vector<std::string> names = picturesOf(screen, game.patientId);
-    for (std::string& n : picturesAfter(screen, game)) names.push_back(std::move(n));
-    scene->runAction(engine::CallFunc::create(
-        [names = withoutRepeats(std::move(names))] { engine::TextureCache::instance().prefetch(names); }));
+    std::vector<std::string> names = withoutRepeats(picturesOf(screen, game.patientId));
+    std::vector<std::string> after;
+    for (std::string& n : picturesAfter(screen, game)) {
+        if (std::find(names.begin(), names.end(), n) == names.end()) after.push_back(std::move(n));
+    }
+    scene->runAction(engine::CallFunc::create(std::function<void(engine::Node*)>(
+        [names = std::move(names), after = std::move(after)](engine::Node* shown) {
+            engine::TextureCache& cache = engine::TextureCache::instance();
+            cache.prefetch(names, after);
+            // Shown without a transition, the screen had the stage alone before it asked.
+            if (engine::Director::instance().runningScene() == shown) cache.settle();
+        })));
     return scene;
 }
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/action/actions.h"
 #include "engine/app/desktop_input.h"
 #include "engine/app/director.h"
+#include "engine/app/file_utils.h"
 #include "engine/app/event_injector.h"
 #include "engine/app/transition.h"
 #include "engine/render/gl.h"
@@ -206,6 +209,65 @@ TEST_F(DirectorTest, ReplacingEndsTheOldSceneAfterTheFramesActions) {
     const int ticks = a->ticks;
     frames(3);
     EXPECT_EQ(a->ticks, ticks);  // cleaned up
+}
+
+// Pictures only a screen that has gone drew must not stay in memory beside the next screen's;
+// a picture asked for ahead stays, and one pushed under another keeps its own.
+TEST_F(DirectorTest, AScreenThatHasGoneLetsGoOfThePicturesOnlyItDrew) {
+    auto& files = FileUtils::instance();
+    const std::filesystem::path oldRoot = files.resourceRoot();
+    const int oldDensity = files.density();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("eyeclinic-director-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "2x");
+    for (const char* name : {"old.png", "ahead.png", "under.png"}) {
+        ASSERT_TRUE(Image::blank(4, 4).savePNG((root / "2x" / name).string(), true));
+    }
+    files.setResourceRoot(root);
+    files.setDensity(2);
+    TextureCache& cache = TextureCache::instance();
+    struct Step {
+        const char* how;
+        bool fade;
+    };
+    for (const Step step : {Step{"at once", false}, Step{"through a fade", true}}) {
+        SCOPED_TRACE(step.how);
+        cache.removeAll();
+        auto a = Probe::make("a");
+        a->addChild(Sprite::create("old.png"));
+        director.replaceScene(a);
+        frames(1);
+        const std::vector<std::string> ahead = {"ahead.png"};
+        cache.prefetch(ahead);
+        ASSERT_TRUE(cache.textureForFile("ahead.png"));
+        auto b = Probe::make("b");
+        if (step.fade) director.replaceScene(TransitionFade::create(0.2f, b));
+        else director.replaceScene(b);
+        a.reset();
+        frames(step.fade ? 1 : 0);
+        EXPECT_TRUE(cache.cachedTexture("old.png")) << "still on the stage during the fade";
+        frames(4);
+        ASSERT_EQ(director.runningScene(), b.get());
+        EXPECT_FALSE(cache.cachedTexture("old.png"));
+        EXPECT_TRUE(cache.cachedTexture("ahead.png"));
+    }
+    // A screen pushed over another leaves the one under it whole.
+    auto under = Probe::make("under");
+    under->addChild(Sprite::create("under.png"));
+    director.replaceScene(under);
+    frames(1);
+    director.pushScene(Probe::make("over"));
+    frames(1);
+    director.popScene();
+    frames(1);
+    EXPECT_TRUE(cache.cachedTexture("under.png"));
+
+    director.replaceScene(Probe::make("end"));
+    frames(1);
+    cache.removeAll();
+    files.setResourceRoot(oldRoot);
+    files.setDensity(oldDensity);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(DirectorTest, PushKeepsTheSceneBelowAndPopResumesIt) {

@@ -143,6 +143,37 @@ TEST_F(PrefetchTest, PrefetchedPicturesSurviveCleanUpUntilReplaced) {
     EXPECT_EQ(cache().stats().synchronousDecodes, 1);
 }
 
+// What may follow a screen waits until the screen has the stage alone, is kept meanwhile, and
+// is decoded once whether a screen asks for it first or the settle comes first.
+TEST_F(PrefetchTest, LaterPicturesWaitForTheScreenToSettle) {
+    for (const char* name : {"now.png", "later.png", "kept.png", "asked.png"}) writePNG(name, quadrants(4, 4));
+    cache().textureForFile("kept.png");
+    const int decodesBefore = cache().stats().synchronousDecodes;
+    cache().prefetch(std::vector<std::string>{"now.png"}, std::vector<std::string>{"later.png", "kept.png", "asked.png"});
+    uploadUntil(1);
+    // Frame ends go by with nothing more to send until the settle.
+    for (int i = 0; i < 20; ++i) {
+        cache().uploadPrefetched();
+        usleep(1000);
+    }
+    EXPECT_EQ(cache().stats().uploads, 1);
+    EXPECT_EQ(cache().prefetchDecodesPending(), 0u);
+    cache().removeUnused();
+    EXPECT_TRUE(cache().cachedTexture("kept.png")) << "a later picture already loaded stays";
+    // Asked for before the settle, it is decoded there and then, and only then.
+    ASSERT_TRUE(cache().textureForFile("asked.png"));
+    EXPECT_EQ(loads.at("asked.png"), TextureLoad::Synchronous);
+
+    cache().settle();
+    uploadUntil(2);
+    ASSERT_TRUE(cache().cachedTexture("later.png"));
+    ASSERT_TRUE(cache().textureForFile("later.png"));
+    EXPECT_EQ(loads.at("later.png"), TextureLoad::Prefetched);
+    EXPECT_EQ(cache().stats().synchronousDecodes, decodesBefore + 1);
+    for (int i = 0; i < 20; ++i) cache().uploadPrefetched();
+    EXPECT_EQ(cache().stats().uploads, 2);
+}
+
 TEST_F(PrefetchTest, ABrokenPrefetchedPictureIsReportedOnce) {
     writeFile("broken.png", "not a picture at all");
     writePNG("fine.png", quadrants(4, 4));

@@ -2,6 +2,9 @@
 // (flipped, scaled, nine-sliced), follow their page through a lost context, and a broken index
 // line leaves its picture to the loose file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "engine/scene/particle_system.h"
 #include "engine/scene/scale9_sprite.h"
@@ -279,6 +282,27 @@ TEST_F(RegionTest, APictureOnSeveralPagesComesFromOneAlreadyLoaded) {
     EXPECT_EQ(quad->page(), first->page());
     EXPECT_EQ(cache.pageCount(), 1u);
     EXPECT_TRUE(logLines.empty());
+}
+
+// Listed first on a page nothing else needs, the shared picture must not bring that page in.
+TEST_F(RegionTest, APictureOnSeveralPagesAskedForAheadGoesWithThePageTheOthersNeed) {
+    writeSheet("quad.png\tpage.png\t2\t2\t8\t8\nplain.png\tpage.png\t14\t2\t8\t8\n"
+               "quad.png\tother.png\t2\t2\t8\t8\nfirst.png\tother.png\t14\t2\t8\t8\n");
+    std::filesystem::copy_file(root / "2x" / "page.png", root / "2x" / "other.png");
+    TextureCache& cache = TextureCache::instance();
+    const std::vector<std::string> names = {"quad.png", "first.png"};
+    cache.prefetch(names);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cache.hasWorkPending() && std::chrono::steady_clock::now() < end) {
+        cache.uploadPrefetched();
+        usleep(200);
+    }
+    EXPECT_EQ(cache.pageCount(), 1u);
+    RefPtr<Texture> quad = cache.textureForFile("quad.png");
+    RefPtr<Texture> first = cache.textureForFile("first.png");
+    ASSERT_TRUE(quad && first);
+    EXPECT_EQ(quad->page(), first->page());
+    EXPECT_EQ(cache.pageCount(), 1u);
 }
 
 TEST_F(RegionTest, UnusedRegionsGoFirstThenTheirPage) {

@@ -1,7 +1,8 @@
 // Pictures encoded to PNG and written on a worker thread, so a save never holds up a frame; each
-// save's result comes back on the game thread. Other small files that belong with the pictures
-// (written whole, or removed) go through the same queue, so they keep their order with them. Where there are no threads (the browser) the game
+// save's result comes back on the game thread. Where there are no threads (the browser) the game
 // thread encodes them instead, a band of rows at a time in a slice of each frame (encodeSlice).
+// Small files that belong with the pictures (written whole, or removed) go through the same
+// queue, so they keep their order with them.
 #pragma once
 
 #include <chrono>

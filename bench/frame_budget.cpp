@@ -217,17 +217,23 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
 
 void printTable(const char* title, Pass& pass, bool rasterised) {
     std::printf("\n%s\n", title);
-    std::printf("| screen | frames | drawn | redrawn %% med / p90 | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | upload p99 / max ms | main-thread decodes | draw calls med / max | textures MB | resident / heap MB |\n",
-                rasterised ? " (incl. rasteriser)" : " (CPU)");
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
-    auto row = [](const std::string& name, const Frames& f) {
-        std::printf("| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |\n",
+    // With the rasteriser waited for, a frame is the whole frame: those over 1/60 s drop one.
+    std::printf("| screen | frames | drawn | redrawn %% med / p90 | logic med / p99 / max ms | update med / p99 ms | draw med / p99 ms%s | upload p99 / max ms | main-thread decodes | draw calls med / max | textures MB | resident / heap MB |%s\n",
+                rasterised ? " (incl. rasteriser)" : " (CPU)", rasterised ? " whole frame p99 / max ms | frames over 16.7 ms |" : "");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|%s\n", rasterised ? "--:|--:|" : "");
+    auto row = [rasterised](const std::string& name, const Frames& f) {
+        std::printf("| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |",
                     name.c_str(), f.logic.size(), f.drawn, percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
                     percentile(f.logic, 0.5), percentile(f.logic, 0.99),
                     percentile(f.logic, 1), percentile(f.update, 0.5), percentile(f.update, 0.99),
                     percentile(f.draw, 0.5), percentile(f.draw, 0.99), percentile(f.upload, 0.99),
                     percentile(f.upload, 1), f.mainThreadDecodes, percentile(f.calls, 0.5), percentile(f.calls, 1),
                     double(f.textureBytes) / (1024 * 1024), f.residentMb, f.heapMb);
+        if (rasterised) {
+            const auto over = std::count_if(f.whole.begin(), f.whole.end(), [](double ms) { return ms > 1000.0 / 60; });
+            std::printf(" %.2f / %.2f | %td |", percentile(f.whole, 0.99), percentile(f.whole, 1), over);
+        }
+        std::printf("\n");
     };
     for (const std::string& name : pass.order) row(name, pass.screens[name]);
     row("**every frame**", pass.all);

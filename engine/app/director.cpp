@@ -383,6 +383,7 @@ bool Director::needsFrame() const {
     if (quit_ || redrawPending_ || next_ || hasMainThreadTasks()) return true;
     if (!animating_) return false;
     if (renderer_ && TextureCache::instance().hasWorkPending()) return true;
+    if (ImageSaver::instance().hasSlicesToEncode()) return true;
     if (DesktopInput::instance().needsFrames()) return true;
     if (paused_) return false;
     return actionManager().hasRunning() || scheduler().secondsToNextTimer() <= 0;
@@ -407,8 +408,16 @@ void Director::browserFrame(void* self) {
     auto& director = *static_cast<Director*>(self);
     const double now = emscripten_get_now();
     const double last = director.lastBrowserFrame_ > 0 ? director.lastBrowserFrame_ : now;
+    const double waited = (now - last) / 1000;
+    // Nothing to show, no event and no timer due: the animation frame passes without a step, so
+    // an idle page costs no more than the browser's own tick.
+    if (director.frames_ > 0 && !director.needsFrame() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+        waited < director.nextDeadline()) {
+        return;
+    }
     director.lastBrowserFrame_ = now;
-    director.step(float((now - last) / 1000));
+    // The time waited for a timer is play time, as in the desktop loop.
+    director.stepFrame(float(waited), float(std::min(waited, 1.0)) + director.interval_);
     if (director.frames_ == 1) EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
     if (director.quit_) {
         emscripten_cancel_main_loop();

@@ -31,9 +31,21 @@ ImageSaver::~ImageSaver() {
 }
 
 void ImageSaver::save(Image image, std::filesystem::path path, bool withAlpha, Done done) {
+    enqueue({Kind::Picture, {}, std::move(image), std::move(path), withAlpha, std::move(done), nullptr});
+}
+
+void ImageSaver::write(std::string bytes, std::filesystem::path path, Done done) {
+    enqueue({Kind::Bytes, std::move(bytes), {}, std::move(path), false, std::move(done), nullptr});
+}
+
+void ImageSaver::remove(std::filesystem::path path, Done done) {
+    enqueue({Kind::Removal, {}, {}, std::move(path), false, std::move(done), nullptr});
+}
+
+void ImageSaver::enqueue(Job job) {
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(image), std::move(path), withAlpha, std::move(done), nullptr});
+        jobs_.push_back(std::move(job));
         ++asked_;
         if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
     }
@@ -43,6 +55,12 @@ void ImageSaver::save(Image image, std::filesystem::path path, bool withAlpha, D
 size_t ImageSaver::pending() const {
     const std::lock_guard lock(mutex_);
     return asked_ - told_;
+}
+
+bool ImageSaver::hasSlicesToEncode() const {
+    if (useWorker_) return false;
+    const std::lock_guard lock(mutex_);
+    return !jobs_.empty();
 }
 
 void ImageSaver::finish() {
@@ -69,9 +87,13 @@ void ImageSaver::work() {
         writing_ = true;
         lock.unlock();
 
-        std::string fault;
-        const std::vector<uint8_t> bytes = job.image.encodePNG(job.withAlpha, fault);
-        complete(job, bytes, std::move(fault));
+        if (job.kind == Kind::Picture) {
+            std::string fault;
+            const std::vector<uint8_t> bytes = job.image.encodePNG(job.withAlpha, fault);
+            complete(job, bytes, std::move(fault));
+        } else {
+            completeUnencoded(job);
+        }
         // The pixels go now, not when the next job replaces them.
         job = {};
 
@@ -89,9 +111,20 @@ void ImageSaver::complete(Job& job, const std::vector<uint8_t>& bytes, std::stri
         result.saved =
             writeFileAtomically(job.path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, result.fault);
     }
+    queueResult(std::move(result));
+}
+
+void ImageSaver::queueResult(Result result) {
     const std::lock_guard lock(mutex_);
     results_.push_back(std::move(result));
     if (!stopping_) runOnMainThread([this] { deliver(); });
+}
+
+void ImageSaver::completeUnencoded(Job& job) {
+    Result result{false, {}, std::move(job.done)};
+    result.saved = job.kind == Kind::Removal ? removeFileDurably(job.path, result.fault)
+                                             : writeFileAtomically(job.path, job.bytes, result.fault);
+    queueResult(std::move(result));
 }
 
 void ImageSaver::encodeSlice(std::chrono::steady_clock::duration budget) {
@@ -100,6 +133,13 @@ void ImageSaver::encodeSlice(std::chrono::steady_clock::duration budget) {
     // Only this thread touches the queue here: there is no other.
     while (!jobs_.empty()) {
         Job& job = jobs_.front();
+        if (job.kind != Kind::Picture) {
+            Job unencoded = std::move(job);
+            jobs_.pop_front();
+            completeUnencoded(unencoded);
+            if (std::chrono::steady_clock::now() - start >= budget) return;
+            continue;
+        }
         if (!job.encoder) job.encoder = std::make_unique<PngEncoder>(job.image, job.withAlpha);
         while (job.encoder->encodeRows(kRowsPerBand)) {
             if (std::chrono::steady_clock::now() - start >= budget) return;

@@ -1,6 +1,8 @@
 // Pictures encoded to PNG and written on a worker thread, so a save never holds up a frame; each
 // save's result comes back on the game thread. Where there are no threads (the browser) the game
 // thread encodes them instead, a band of rows at a time in a slice of each frame (encodeSlice).
+// Small files that belong with the pictures (written whole, or removed) go through the same
+// queue, so they keep their order with them.
 #pragma once
 
 #include <chrono>
@@ -39,6 +41,11 @@ public:
     // file at `path` stays as it was.
     void save(Image image, std::filesystem::path path, bool withAlpha, Done done = {});
 
+    // Writes `bytes` as they are to `path` atomically, or removes `path` durably (a file already
+    // gone counts as removed), in the same order as the pictures; `done` as for save.
+    void write(std::string bytes, std::filesystem::path path, Done done = {});
+    void remove(std::filesystem::path path, Done done = {});
+
     // Saves asked for whose result has not been told yet.
     size_t pending() const;
     // Waits until every save asked for so far is written or has failed, then tells their results
@@ -47,12 +54,17 @@ public:
     // Without a worker: encodes and writes queued saves here for about `budget` (a band of rows
     // at least), their results told at the start of a later frame. Nothing when a worker runs.
     void encodeSlice(std::chrono::steady_clock::duration budget);
+    // Whether encodeSlice has work: the frames must go on until it is done.
+    bool hasSlicesToEncode() const;
 
     // Rows encoded between looks at the clock in encodeSlice.
     static constexpr int kRowsPerBand = 16;
 
 private:
+    enum class Kind { Picture, Bytes, Removal };
     struct Job {
+        Kind kind = Kind::Picture;
+        std::string bytes;
         Image image;
         std::filesystem::path path;
         bool withAlpha = false;
@@ -66,8 +78,13 @@ private:
     };
 
     void work();
+    void enqueue(Job job);
+    // Writes or removes a job that needs no encoding.
+    void completeUnencoded(Job& job);
     // Writes the encoded file (or records the encoder's fault) and queues the result.
     void complete(Job& job, const std::vector<uint8_t>& bytes, std::string fault);
+    // Hands a finished job's result to the game thread.
+    void queueResult(Result result);
     // Tells the results ready so far; each is taken out under the lock, so it is told once.
     void deliver();
 

@@ -61,9 +61,34 @@ const T* valueOf(const Values& values, const char* key) {
 // The last record written or gone on with; none once forgotten.
 std::optional<GameProgress::Record> kept;
 std::function<void()> drawingKeeper;
+// Writes and removals of the progress files handed to the saver's worker and not done yet, and
+// whether the last of them forgets the game: until they are done the files are not what they
+// will be.
+int filesPending = 0;
+bool forgottenLast = false;
+// Forgettings so far: a drawing asked for before the last one belongs to a game let go.
+int forgettings = 0;
 
-bool write(const GameProgress::Record& record) {
-    return writeFileAtomically(GameProgress::file(), GameProgress::textOf(record));
+void fileDone(bool) { --filesPending; }
+
+// The disk's part happens on the saver's worker, after every file asked for before.
+void write(const GameProgress::Record& record) {
+    ++filesPending;
+    forgottenLast = false;
+    ImageSaver::instance().write(GameProgress::textOf(record), GameProgress::file(), fileDone);
+}
+
+void removeFile(const fs::path& path) {
+    ++filesPending;
+    forgottenLast = true;
+    ImageSaver::instance().remove(path, fileDone);
+}
+
+// Until every save asked for so far (and any a result asks for in turn) is written.
+void finishSaves() {
+    do {
+        ImageSaver::instance().finish();
+    } while (ImageSaver::instance().pending() > 0);
 }
 
 // A game in progress is one with a patient and a screen to go on to.
@@ -154,16 +179,21 @@ bool GameProgress::keep() {
     const GameSharedService& game = *GameSharedService::getGameInstance();
     if (!inProgress(game)) return false;
     kept = of(game);
-    return write(*kept);
+    write(*kept);
+    return true;
 }
 
 void GameProgress::keepNow() {
     if (drawingKeeper) drawingKeeper();
     if (kept) write(*kept);
-    ImageSaver::instance().finish();
+    finishSaves();
 }
 
 std::optional<GameProgress::Record> GameProgress::load() {
+    // A game let go is gone, whether or not the disk has caught up; one just kept is read once
+    // it is written.
+    if (filesPending > 0 && forgottenLast) return std::nullopt;
+    if (filesPending > 0) finishSaves();
     const fs::path path = file();
     std::string fault;
     const auto bytes = readWholeFile(path, kMostFileBytes, fault);
@@ -184,14 +214,10 @@ std::optional<GameProgress::Record> GameProgress::load() {
 }
 
 void GameProgress::forget() {
-    // A drawing still being written would otherwise land after the removal.
-    ImageSaver::instance().finish();
     kept.reset();
-    std::string fault;
-    for (const fs::path& path : {file(), drawingFile()}) {
-        removeFileDurably(path, fault);
-        if (!fault.empty()) logWarning("progress: %s", fault.c_str());
-    }
+    ++forgettings;
+    // In the saver's queue, so a drawing still being written lands before its removal.
+    for (const fs::path& path : {file(), drawingFile()}) removeFile(path);
 }
 
 RefPtr<Scene> GameProgress::resume() {
@@ -219,9 +245,12 @@ RefPtr<Scene> GameProgress::resume() {
 }
 
 void GameProgress::keepDrawing(Image picture) {
-    ImageSaver::instance().save(std::move(picture), drawingFile(), true, [](bool saved) {
+    ++filesPending;
+    forgottenLast = false;
+    ImageSaver::instance().save(std::move(picture), drawingFile(), true, [asked = forgettings](bool saved) {
+        fileDone(saved);
         // Drawn on after the result was saved (which forgot the game): it is kept again.
-        if (saved && !kept) keep();
+        if (saved && !kept && asked == forgettings) keep();
     });
 }
 

@@ -41,8 +41,10 @@ public:
     // game this one can go on with (a patient, a step with a screen after it, grades it knows).
     static std::optional<Record> parse(std::string_view text, std::string& fault);
 
-    // A notebook page closed: the shared state is written as the progress. False, with one log
-    // line, when it cannot be (the old progress then stays); keepNow tries again.
+    // A notebook page closed: the shared state is written as the progress, on the picture
+    // saver's worker so that the tap does not wait for the disk. False when there is no game to
+    // keep. A write that fails says so in one log line once it is known (the old progress then
+    // stays); keepNow tries again.
     static bool keep();
     // The app is paused or quits: the progress kept last and the drawing on the open board are
     // written again now, and waited for.
@@ -50,7 +52,8 @@ public:
     // The kept record, or nullopt. A damaged, foreign or newer game's file is set aside with one
     // log line naming it, and the game starts anew.
     static std::optional<Record> load();
-    // A new game, or a finished one: the progress and its drawing are gone.
+    // A new game, or a finished one: the progress and its drawing are gone (from the disk once
+    // the saver's worker has removed them, after what it was writing; load knows at once).
     static void forget();
     // The screen the kept game goes on with, the shared state set from the record: the
     // examination after the last one finished, or the result with the face dressed again and the

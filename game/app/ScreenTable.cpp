@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/action/instant_actions.h"
+#include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/texture_cache.h"
 #include "game/exams/CheckMyopiaScene.h"
@@ -174,14 +176,22 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     engine::RefPtr<engine::Scene> scene = e.scene();
     if (!scene) return nullptr;
     // The worker decodes what this screen has still to show, then, once it has the stage alone,
-    // what can come after it.
+    // what can come after it. Asking lets go of the last screen's pictures, which takes a
+    // millisecond or two: that happens in the screen's first frame on the stage, not in the tap
+    // that built it.
     const GameSharedService& game = *GameSharedService::getGameInstance();
-    const std::vector<std::string> names = withoutRepeats(picturesOf(screen, game.patientId));
+    std::vector<std::string> names = withoutRepeats(picturesOf(screen, game.patientId));
     std::vector<std::string> after;
     for (std::string& n : picturesAfter(screen, game)) {
         if (std::find(names.begin(), names.end(), n) == names.end()) after.push_back(std::move(n));
     }
-    engine::TextureCache::instance().prefetch(names, after);
+    scene->runAction(engine::CallFunc::create(std::function<void(engine::Node*)>(
+        [names = std::move(names), after = std::move(after)](engine::Node* shown) {
+            engine::TextureCache& cache = engine::TextureCache::instance();
+            cache.prefetch(names, after);
+            // Shown without a transition, the screen had the stage alone before it asked.
+            if (engine::Director::instance().runningScene() == shown) cache.settle();
+        })));
     return scene;
 }
 

@@ -11,7 +11,7 @@
 class ScreenTable {
 public:
     // The screen's scene, or null (with a log line) for a screen that is not built yet. Once it
-    // is built, the pictures of the screens it can lead to are prefetched.
+    // is on the stage, the pictures of the screens it can lead to are prefetched.
     static engine::RefPtr<engine::Scene> sceneFor(GameScreen screen);
     static bool isBuilt(GameScreen screen);
     static const char* nameOf(GameScreen screen);

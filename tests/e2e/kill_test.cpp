@@ -24,6 +24,7 @@
 #include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
+#include "engine/render/image_saver.h"
 #include "game/app/GameProgress.h"
 #include "game/app/ScreenTable.h"
 #include "game/bridge/DesktopAlbum.h"
@@ -105,6 +106,7 @@ GameProgress::Record nthProgress(int n) {
     for (int n = first;; ++n) {
         GameProgress::apply(nthProgress(n), *GameSharedService::getGameInstance());
         if (!GameProgress::keep()) _exit(5);
+        ImageSaver::instance().finish();
         if (write(out, &n, sizeof n) != sizeof n) _exit(4);
         if (n % 3 != 0) continue;
         for (int x = 0; x < kWidth; ++x) drawing.setPixel(x, n % kHeight, {uint8_t(n), 40, 200, 255});

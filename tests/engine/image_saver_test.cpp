@@ -242,3 +242,37 @@ TEST_F(ImageSaverTest, WithoutAWorkerSavesAreEncodedInSlicesOnTheGameThread) {
 }
 
 }  // namespace
+
+TEST_F(ImageSaverTest, FilesWrittenAndRemovedKeepTheirOrderWithThePictures) {
+    // With the worker and without it (the browser): a picture, then the same file removed, then
+    // a file of bytes written, removed and written again; a file removed that is not there.
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "worker" : "no worker");
+        told.clear();
+        ImageSaver saver(worker);
+        saver.save(picture(320, 240, 4), folder / "p.png", false, record(0));
+        saver.remove(folder / "p.png", record(1));
+        saver.write("first", folder / "t.txt", record(2));
+        saver.remove(folder / "t.txt", record(3));
+        saver.write("second", folder / "t.txt", record(4));
+        saver.remove(folder / "never.txt", record(5));
+        saver.finish();
+        ASSERT_EQ(told.size(), 6u);
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].id, int(i));
+            EXPECT_TRUE(told[i].saved) << "job " << i;
+        }
+        EXPECT_FALSE(fs::exists(folder / "p.png"));
+        EXPECT_EQ(readAll(folder / "t.txt"), "second");
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+    // A write that cannot be done: one line naming the file, told not saved.
+    ImageSaver saver(true);
+    told.clear();
+    saver.write("x", folder / "missing" / "t.txt", record(6));
+    saver.finish();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].saved);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("missing/t.txt"), std::string::npos) << warnings[0];
+}

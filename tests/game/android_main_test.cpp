@@ -11,6 +11,7 @@
 
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
+#include "engine/render/image_saver.h"
 #include "engine/render/texture_cache.h"
 #include "game/app/AndroidMain.h"
 #include "game/app/GameProgress.h"
@@ -151,7 +152,8 @@ TEST_F(AndroidMainTest, TheActivitysPauseWritesTheProgress) {
     std::filesystem::create_directories(progress);
     {
         LogCapture log;
-        EXPECT_FALSE(GameProgress::keep());
+        EXPECT_TRUE(GameProgress::keep());
+        ImageSaver::instance().finish();
         EXPECT_EQ(log.lines.size(), 1u);
     }
     std::filesystem::remove_all(progress);

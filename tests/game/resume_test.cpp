@@ -280,6 +280,7 @@ TEST_F(ResumeTest, StartingAnewOrFinishingForgetsTheKeptGame) {
     tap(centreOf(title->startItem()));
     seconds(0.5f);
     EXPECT_TRUE(showing<PN_SelectBaby>());
+    ImageSaver::instance().finish();
     EXPECT_FALSE(fs::exists(GameProgress::file()));
 
     // The title reached from the result.
@@ -288,6 +289,10 @@ TEST_F(ResumeTest, StartingAnewOrFinishingForgetsTheKeptGame) {
     DisplayScene* result = showing<DisplayScene>();
     ASSERT_TRUE(result);
     result->replayClickCallBack(nullptr);
+    // The title built in that tap offers nothing to go on with, though the removal is the
+    // saver's to do.
+    EXPECT_FALSE(GameProgress::load());
+    ImageSaver::instance().finish();
     EXPECT_FALSE(fs::exists(GameProgress::file()));
 
     // The result saved to the album; a stroke drawn after that is a new thing to keep.
@@ -295,6 +300,7 @@ TEST_F(ResumeTest, StartingAnewOrFinishingForgetsTheKeptGame) {
     goOn();
     ASSERT_TRUE(showing<DisplayScene>());
     TRSharers::pictureDidSave(1);
+    ImageSaver::instance().finish();
     EXPECT_FALSE(fs::exists(GameProgress::file()));
     ASSERT_TRUE(openBoard());
     strokeAt(100);
@@ -306,6 +312,34 @@ TEST_F(ResumeTest, StartingAnewOrFinishingForgetsTheKeptGame) {
     // A failed album save finishes nothing.
     TRSharers::pictureDidSave(0);
     EXPECT_TRUE(fs::exists(GameProgress::file()));
+}
+
+TEST_F(ResumeTest, TheProgressFilesAreWrittenAndRemovedInTheOrderAsked) {
+    // The game let go while the board's drawing is still being written: the drawing is removed
+    // after it lands, and its late word does not keep the game again.
+    keepAndEnd(dressedPatientTwo());
+    goOn();
+    ASSERT_TRUE(openBoard());
+    strokeAt(100);
+    ASSERT_GT(ImageSaver::instance().pending(), 0u) << "the stroke's drawing is being kept";
+    GameProgress::forget();
+    EXPECT_FALSE(GameProgress::load()) << "a game let go is gone before the disk has caught up";
+    // Until the saver is idle, whatever the results asked for in turn.
+    do {
+        ImageSaver::instance().finish();
+    } while (ImageSaver::instance().pending() > 0);
+    EXPECT_FALSE(fs::exists(GameProgress::file()));
+    EXPECT_FALSE(fs::exists(GameProgress::drawingFile()));
+
+    // Kept again at once after being let go: what is read back is the new record.
+    Record later = dressedPatientTwo();
+    later.stepIndex = 5;
+    GameProgress::apply(later, game());
+    ASSERT_TRUE(GameProgress::keep());
+    const std::optional<Record> read = GameProgress::load();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(sameRecord(*read, later));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 TEST_F(ResumeTest, AResultGoneOnWithIsDressedAgainWithItsDrawingAndTheBoardOpensOnIt) {

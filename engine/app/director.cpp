@@ -233,7 +233,7 @@ void Director::switchScene() {
     // asked for ahead stay.
     if (outgoing && cleanupOutgoing_ && !transitionIn) {
         outgoing.reset();
-        TextureCache::instance().removeUnused();
+        TextureCache::instance().letGoOfUnused();
     }
     // What may come after this screen loads now that it has the stage alone.
     if (!transitionIn) TextureCache::instance().settle();

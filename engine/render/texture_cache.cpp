@@ -148,6 +148,13 @@ RefPtr<Texture> TextureCache::addFile(const TextureLoader::Result& decoded) {
 RefPtr<Texture> TextureCache::fileTexture(const std::string& path, TextureLoad& how) {
     how = TextureLoad::Prefetched;
     if (const auto it = files_.find(path); it != files_.end()) return it->second;
+    if (const auto it = std::find_if(released_.begin(), released_.end(), [&](const auto& r) { return r.first == path; });
+        it != released_.end()) {
+        RefPtr<Texture> back = std::move(it->second);
+        released_.erase(it);
+        files_.emplace(path, back);
+        return back;
+    }
     // Half sent: the rest goes now.
     if (partial_ && partial_->path == path) {
         completePartial();
@@ -235,7 +242,7 @@ const std::string& fileOf(const Texture& t) { return t.isRegion() ? t.page()->so
 
 }  // namespace
 
-void TextureCache::dropUnused(const std::function<bool(const std::string& file)>& mayDrop) {
+void TextureCache::dropUnused(const std::function<bool(const std::string& file)>& mayDrop, bool later) {
     // A loose picture is held by its name and by its file: only those two mean nothing uses it.
     std::erase_if(textures_, [&](const auto& entry) {
         const Texture& t = *entry.second;
@@ -245,7 +252,11 @@ void TextureCache::dropUnused(const std::function<bool(const std::string& file)>
         return t.refCount() == held && mayDrop(file);
     });
     // Only now are the files of the regions just dropped free.
-    std::erase_if(files_, [&](const auto& entry) { return entry.second->refCount() == 1 && mayDrop(entry.first); });
+    std::erase_if(files_, [&](auto& entry) {
+        if (entry.second->refCount() != 1 || !mayDrop(entry.first)) return false;
+        if (later) released_.emplace_back(entry.first, std::move(entry.second));
+        return true;
+    });
 }
 
 void TextureCache::prefetch(std::span<const std::string> names, std::span<const std::string> later) {
@@ -276,7 +287,13 @@ void TextureCache::prefetch(std::span<const std::string> names, std::span<const 
     }
     if (partial_ && !pinned_.contains(partial_->path)) partial_.reset();
     // The old set's files that nothing uses and nothing will would only hold memory.
-    dropUnused([&](const std::string& file) { return old.contains(file) && !pinned_.contains(file); });
+    dropUnused([&](const std::string& file) { return old.contains(file) && !pinned_.contains(file); }, true);
+    // A file of the new set let go a moment ago is kept after all.
+    std::erase_if(released_, [&](auto& r) {
+        if (!pinned_.contains(r.first)) return false;
+        files_.emplace(r.first, std::move(r.second));
+        return true;
+    });
     std::erase_if(freshNames_, [this](const std::string& name) { return !textures_.contains(name); });
     loader_.retainOnly([this](const std::string& path) {
         return std::find(awaiting_.begin(), awaiting_.end(), path) != awaiting_.end();
@@ -296,8 +313,12 @@ void TextureCache::settle() {
 
 void TextureCache::uploadPrefetched() {
     stats_.lastUploadMs = 0;
-    if (awaiting_.empty() && !partial_) return;
     const auto start = Clock::now();
+    if (!released_.empty()) {
+        released_.erase(released_.begin());
+        stats_.lastUploadMs = msSince(start);
+    }
+    if (awaiting_.empty() && !partial_) return;
     // Without a worker thread (the browser) the decodes ahead happen here, a slice a frame.
     loader_.decodeQueued(kDecodeSlice);
     long budget = kUploadPixelsPerFrame;
@@ -356,6 +377,11 @@ void TextureCache::completePartial() {
 
 void TextureCache::removeUnused() {
     dropUnused([this](const std::string& file) { return !pinned_.contains(file); });
+    released_.clear();
+}
+
+void TextureCache::letGoOfUnused() {
+    dropUnused([this](const std::string& file) { return !pinned_.contains(file); }, true);
 }
 
 void TextureCache::removeAll() {
@@ -368,6 +394,7 @@ void TextureCache::removeAll() {
     freshNames_.clear();
     awaiting_.clear();
     deferred_.clear();
+    released_.clear();
     failed_.clear();
 }
 

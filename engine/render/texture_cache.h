@@ -75,7 +75,8 @@ public:
     // director calls it once a frame, after drawing.
     void uploadPrefetched();
     // Pictures still being decoded or sent to GL for the prefetched set.
-    bool hasWorkPending() const { return !awaiting_.empty() || partial_.has_value(); }
+    // Files let go and not yet deleted count too: the frames go on until they are.
+    bool hasWorkPending() const { return !awaiting_.empty() || partial_.has_value() || !released_.empty(); }
     // Told of each texture textureForFile hands out for the first time, and how it came by it.
     using LoadObserver = std::function<void(std::string_view name, TextureLoad how)>;
     void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
@@ -85,6 +86,9 @@ public:
     // Drops regions and textures nothing else holds, then files no region holds, except the
     // files of the prefetched set.
     void removeUnused();
+    // The same, but the files go one a frame end (uploadPrefetched), since deleting several large
+    // pages at once takes milliseconds; a file asked for again meanwhile comes back as it was.
+    void letGoOfUnused();
     // Forgets every texture, page and the prefetched set, and stops the loader's worker;
     // textures still held elsewhere stay alive.
     void removeAll();
@@ -127,8 +131,9 @@ private:
     void completePartial();
     // What a name hands out once its file is loaded: the file itself, or a region of the page.
     RefPtr<Texture> handOut(const Resolved& found, RefPtr<Texture> file);
-    // Drops names nothing else holds, then files no name holds, among the files mayDrop accepts.
-    void dropUnused(const std::function<bool(const std::string& file)>& mayDrop);
+    // Drops names nothing else holds, then files no name holds, among the files mayDrop accepts;
+    // the files at once, or into released_ when `later`.
+    void dropUnused(const std::function<bool(const std::string& file)>& mayDrop, bool later = false);
 
     // Names handed out: loose pictures (the same texture as their file's) and regions.
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
@@ -149,6 +154,8 @@ private:
     std::vector<std::string> awaiting_;
     // Files of the set's later part, decoded from settle() on.
     std::vector<std::string> deferred_;
+    // Files let go by letGoOfUnused or a new set, deleted one a frame end, oldest first.
+    std::vector<std::pair<std::string, RefPtr<Texture>>> released_;
     // Files of the set whose decode failed (already logged): not tried again until the next set.
     std::unordered_set<std::string> failed_;
     // The file being uploaded in bands, and the next row to send.

@@ -174,6 +174,33 @@ TEST_F(PrefetchTest, LaterPicturesWaitForTheScreenToSettle) {
     EXPECT_EQ(cache().stats().uploads, 2);
 }
 
+// Deleting several large pages in one frame takes milliseconds: a new set lets the old one's
+// files go one a frame end, and one asked for again before its turn comes back undecoded.
+TEST_F(PrefetchTest, FilesLetGoGoOneAFrameAndComeBackIfAskedFor) {
+    const std::vector<std::string> old = {"a.png", "b.png", "c.png"};
+    for (const std::string& name : old) writePNG(name, quadrants(4, 4));
+    prefetch(old);
+    uploadUntil(3);
+    const size_t live = Texture::liveCount();
+    prefetch({});
+    EXPECT_FALSE(cache().cachedTexture("a.png"));
+    EXPECT_EQ(Texture::liveCount(), live);
+    const int decodes = cache().stats().synchronousDecodes;
+    RefPtr<Texture> back = cache().textureForFile("c.png");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(cache().stats().synchronousDecodes, decodes);
+    EXPECT_TRUE(cache().hasWorkPending());
+    cache().uploadPrefetched();
+    EXPECT_EQ(Texture::liveCount(), live - 1);
+    cache().uploadPrefetched();
+    EXPECT_EQ(Texture::liveCount(), live - 2);
+    EXPECT_FALSE(cache().hasWorkPending());
+    // Explicitly asked for, the clean-up is at once.
+    back.reset();
+    cache().removeUnused();
+    EXPECT_EQ(Texture::liveCount(), live - 3);
+}
+
 TEST_F(PrefetchTest, ABrokenPrefetchedPictureIsReportedOnce) {
     writeFile("broken.png", "not a picture at all");
     writePNG("fine.png", quadrants(4, 4));

@@ -318,7 +318,8 @@ DrawScene::SnapshotFrame DrawScene::snapshotFrame() const {
 
 void DrawScene::saveCanvas() {
     const SnapshotFrame frame = snapshotFrame();
-    RefPtr<RenderTexture> snapshot = RenderTexture::create(frame.size.width, frame.size.height);
+    RefPtr<RenderTexture> snapshot = std::move(leavingSnapshot_);
+    if (!snapshot || leavingSnapshotSize_ != frame.size) snapshot = RenderTexture::create(frame.size.width, frame.size.height);
     if (!snapshot || !Renderer::current()) {
         // The earlier drawing is handed back as it came.
         logError("drawing board: no snapshot of the drawing could be made");
@@ -423,6 +424,11 @@ void DrawScene::prepareMenus(float) {
     // The titles the pens menu shows as the child chooses a kind.
     for (int kind = 0; kind < kPenKindCount; ++kind) {
         if (DrawMenuTitle::prepare(DrawPensMenu::switchedTitle(kind))) return;
+    }
+    if (!leavingSnapshot_) {
+        leavingSnapshotSize_ = snapshotFrame().size;
+        leavingSnapshot_ = RenderTexture::create(leavingSnapshotSize_.width, leavingSnapshotSize_.height);
+        return;
     }
     unschedule(&DrawScene::prepareMenus);
 }

@@ -161,6 +161,10 @@ private:
     engine::RefPtr<DrawPensMenu> nextPensMenu_;
     std::optional<DrawPensMenu::DataControl> nextPensSettings_;
     engine::RefPtr<DrawStampsMenu> nextStampsMenu_;
+    // The picture the drawing is handed back in on leaving, made ahead so the back tap only
+    // draws into it; made then when missing or of another size.
+    engine::RefPtr<engine::RenderTexture> leavingSnapshot_;
+    engine::Size leavingSnapshotSize_;
 };
 
 }  // namespace LiradoDraw

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "headless.h"
 #include "timing.h"
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
@@ -175,11 +176,7 @@ int main(int argc, char** argv) {
         .number("--frames", 10, 1000000, frameCount)
         .number("--speed", 1.f, 1000.f, speed)
         .finish();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-#ifdef EYECLINIC_BENCH_RES
-    setenv("EYECLINIC_RES", EYECLINIC_BENCH_RES, 0);
-#endif
+    bench::useHeadlessDefaults();
     DirectorConfig config;
     config.window.width = 640;
     config.window.height = 960;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "headless.h"
 #include "timing.h"
 #include "engine/app/director.h"
 #include "engine/input/touch.h"
@@ -129,11 +130,7 @@ int main(int argc, char** argv) {
         .number("--steps", 1, 1000, steps)
         .flag("--tall", tall)
         .finish();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-#ifdef EYECLINIC_BENCH_RES
-    setenv("EYECLINIC_RES", EYECLINIC_BENCH_RES, 0);
-#endif
+    bench::useHeadlessDefaults();
     // 2:3, or 1:2 (the tallest canvas of the phones the game is made for).
     DirectorConfig config;
     config.window.width = 960;

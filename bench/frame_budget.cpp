@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "headless.h"
 #include "engine/app/director.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
@@ -104,11 +105,12 @@ struct Frames {
     int mainThreadDecodes = 0;
     size_t textureBytes = 0;
     double residentMb = 0, heapMb = 0;
-    void add(const FrameStats& s, const TextureCacheStats& textures, int decodes) {
+    // `resident` and `heap`: the process's memory after the frame, read once for every record.
+    void add(const FrameStats& s, const TextureCacheStats& textures, int decodes, double resident, double heap) {
         upload.push_back(textures.lastUploadMs);
         mainThreadDecodes += decodes;
-        residentMb = std::max(residentMb, ::residentMb());
-        heapMb = std::max(heapMb, ::heapMb());
+        residentMb = std::max(residentMb, resident);
+        heapMb = std::max(heapMb, heap);
         logic.push_back(s.inputMs + s.updateMs);
         update.push_back(s.updateMs);
         draw.push_back(s.drawMs);
@@ -164,8 +166,7 @@ struct AtPeak {
     double mb = 0;
     std::string screen;
     std::vector<Texture::LiveInfo> textures;
-    void look(const std::string& name) {
-        const double now = residentMb();
+    void look(const std::string& name, double now) {
         if (now <= mb) return;
         mb = now;
         screen = name;
@@ -199,9 +200,10 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
                 std::printf("  slow: %s frame %zu: input %.2f ms, update %.2f ms\n", name.c_str(), frames.logic.size(),
                             stats.inputMs, stats.updateMs);
             }
-            frames.add(stats, textures, decodes);
-            pass.all.add(stats, textures, decodes);
-            gAtPeak.look(name);
+            const double resident = residentMb(), heap = heapMb();
+            frames.add(stats, textures, decodes, resident, heap);
+            pass.all.add(stats, textures, decodes, resident, heap);
+            gAtPeak.look(name, resident);
         };
         Autoplayer autoplayer(options);
         player = &autoplayer;
@@ -258,11 +260,7 @@ int main(int argc, char** argv) {
     std::vector<int> cpuGames;
     for (size_t i = 0; i < size_t(games > 0 ? games : long(patients.size())); ++i) cpuGames.push_back(patients[i % patients.size()]);
     const bool rasterPass = !cpuOnly;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-#ifdef EYECLINIC_BENCH_RES
-    setenv("EYECLINIC_RES", EYECLINIC_BENCH_RES, 0);
-#endif
+    bench::useHeadlessDefaults();
     // Settings and pictures go to a folder of the benchmark's own.
     char folder[] = "/tmp/eyeclinic-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;

@@ -71,3 +71,12 @@ protected:
 
     AppShell app;
 };
+
+// A window shape a whole-game test runs at, named "WIDTHxHEIGHT" in the test's name.
+struct WindowShape {
+    int width, height;
+};
+
+inline std::string windowShapeName(const testing::TestParamInfo<WindowShape>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}

@@ -11,19 +11,7 @@
 
 using namespace engine;
 
-namespace {
-
-struct Shape {
-    int width, height;
-};
-
-std::string nameOf(const testing::TestParamInfo<Shape>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-}  // namespace
-
-class PartialRedrawTest : public E2ETest, public testing::WithParamInterface<Shape> {};
+class PartialRedrawTest : public E2ETest, public testing::WithParamInterface<WindowShape> {};
 
 TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
     launch(1, GetParam().width, GetParam().height);
@@ -80,5 +68,5 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
                 compared.size());
 }
 
-const Shape kShapes[] = {{640, 960}, {1280, 720}};
-INSTANTIATE_TEST_SUITE_P(Shapes, PartialRedrawTest, testing::ValuesIn(kShapes), nameOf);
+const WindowShape kShapes[] = {{640, 960}, {1280, 720}};
+INSTANTIATE_TEST_SUITE_P(Shapes, PartialRedrawTest, testing::ValuesIn(kShapes), windowShapeName);

@@ -10,19 +10,7 @@
 
 using namespace engine;
 
-namespace {
-
-struct Shape {
-    int width, height;
-};
-
-std::string nameOf(const testing::TestParamInfo<Shape>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-}  // namespace
-
-class WindowShapeTest : public E2ETest, public testing::WithParamInterface<Shape> {
+class WindowShapeTest : public E2ETest, public testing::WithParamInterface<WindowShape> {
 protected:
     void SetUp() override {
         E2ETest::SetUp();
@@ -57,8 +45,8 @@ TEST_P(WindowShapeTest, PatientOnePlaysFromTheNumberChartToTheEnd) {
     EXPECT_TRUE(printedLines("reached DisplayScene\nreached PN_GameStart\nfinished"));
 }
 
-const Shape kShapes[] = {{640, 960}, {640, 853}, {768, 1024}, {720, 1280}, {1280, 720}, {1080, 2340}};
-INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest, testing::ValuesIn(kShapes), nameOf);
+const WindowShape kShapes[] = {{640, 960}, {640, 853}, {768, 1024}, {720, 1280}, {1280, 720}, {1080, 2340}};
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest, testing::ValuesIn(kShapes), windowShapeName);
 
 // The lever steers the first lens part over the right eye: the push is the lever's own travel,
 // whatever the stage makes of it.
@@ -76,7 +64,7 @@ TEST_P(LeverAtShapeTest, SteersTheFirstLensPartOntoTheEye) {
     EXPECT_TRUE(player.find("yiqijianchayanjing-111.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LeverAtShapeTest, testing::ValuesIn(kShapes), nameOf);
+INSTANTIATE_TEST_SUITE_P(Shapes, LeverAtShapeTest, testing::ValuesIn(kShapes), windowShapeName);
 
 // Whole games. On a window wider than 2:3 the instrument stays with the face, so both lens parts
 // reach their eyes.
@@ -90,4 +78,4 @@ TEST_P(WholeGameAtShapeTest, PatientOnePlaysFromTheTitleToTheEnd) {
     EXPECT_TRUE(printedLines("reached DisplayScene\nreached PN_GameStart\nfinished"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, WholeGameAtShapeTest, testing::ValuesIn(kShapes), nameOf);
+INSTANTIATE_TEST_SUITE_P(Shapes, WholeGameAtShapeTest, testing::ValuesIn(kShapes), windowShapeName);

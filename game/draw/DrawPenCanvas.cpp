@@ -80,7 +80,8 @@ bool DrawPenCanvas::init(int width, int height) {
 }
 
 void DrawPenCanvas::makeOverlay() {
-    if (auxRenderTexture_) return;
+    if (overlayTried_) return;
+    overlayTried_ = true;
     const Size size = contentSize();
     RefPtr<RenderTexture> overlay = RenderTexture::create(size.width, size.height);
     if (!overlay) {
@@ -100,7 +101,6 @@ void DrawPenCanvas::makeOverlay() {
 void DrawPenCanvas::setUpSome(float) {
     if (!overlayTried_) {
         makeOverlay();
-        overlayTried_ = true;
         return;
     }
     if (history_.capture(*renderTexture_, kCaptureRowsPerFrame)) return;
@@ -109,10 +109,7 @@ void DrawPenCanvas::setUpSome(float) {
 
 void DrawPenCanvas::finishSetUp() {
     if (isSetUp()) return;
-    if (!overlayTried_) {
-        makeOverlay();
-        overlayTried_ = true;
-    }
+    makeOverlay();
     history_.finishCapture(*renderTexture_);
     unschedule(&DrawPenCanvas::setUpSome);
 }

@@ -202,8 +202,7 @@ Image DrawScene::takeBlankKeep() {
     const int height = int(std::lround(frame.size.height * density));
     Image picture = std::move(blankKeep_);
     blankKeep_ = Image{};
-    if (picture.width != width || picture.height != height || picture.pixels.size() != size_t(width) * size_t(height) * 4)
-        picture = Image::blank(width, height);
+    if (picture.width != width || picture.height != height) picture = Image::blank(width, height);
     return picture;
 }
 

@@ -17,6 +17,8 @@ namespace engine {
 namespace {
 
 Renderer* gCurrent = nullptr;
+// Whether the GL is llvmpipe, which holds drawn passes (see settlePasses).
+bool gSettlePasses = false;
 
 const char* const kVertexShader = R"(
 attribute vec2 aPosition;
@@ -58,6 +60,16 @@ Image whitePixel() { return Image::blank(1, 1, {255, 255, 255, 255}); }
 
 Renderer* Renderer::current() { return gCurrent; }
 
+// llvmpipe keeps every pass it drew holding its textures until it takes that pass's slot again,
+// and it takes the first free slot. Passes into render targets during a frame's update, still
+// being rasterised when the frame drew, pushed the frame's own passes into slots seldom taken
+// again, where they kept textures deleted long before (25 MB from the second game on). Waiting
+// for them before the frame draws keeps the frame's passes in the first slots, taken again by
+// every frame; the frame's swap would wait for that work anyway.
+void Renderer::settlePasses() {
+    if (gSettlePasses) glFinish();
+}
+
 std::unique_ptr<Renderer> Renderer::create() {
     std::unique_ptr<Renderer> r(new Renderer());
     if (!r->buildObjects()) return nullptr;
@@ -80,6 +92,8 @@ bool Renderer::buildObjects() {
     samplerLocation_ = program_->uniform("uTexture");
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    gSettlePasses = rendererName && std::strstr(rendererName, "llvmpipe");
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     wideIndices_ = extensions && std::strstr(extensions, "GL_OES_element_index_uint");
     maxQuadsPerDraw_ = wideIndices_ ? size_t(1) << 24 : kMaxNarrowQuads;
@@ -202,6 +216,7 @@ bool Renderer::endFrame() {
         return false;
     }
     wholeNext_ = false;
+    settlePasses();
     drawInto(damage);
     frameTextures_.clear();
     showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
@@ -214,6 +229,7 @@ void Renderer::redrawLastFrame() {
     if (shown_.empty() || !ensureScreenCopy()) return;
     drawCalls_ = 0;
     const DamageRegion whole = DamageRegion::whole(screenBox());
+    settlePasses();
     drawInto(whole);
     showScreenCopy(whole);
 }

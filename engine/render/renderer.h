@@ -151,6 +151,8 @@ private:
     bool buildObjects();
     void forgetObjects();
     void ensureIndexCapacity(size_t quads);
+    // Waits for what the GL still draws (llvmpipe only), before a frame's own passes.
+    static void settlePasses();
     void bindTarget(const Target& t);
     void applyClip();
     bool recording() const { return inFrame_ && targets_.size() == 1; }

@@ -175,6 +175,11 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     }
     engine::RefPtr<engine::Scene> scene = e.scene();
     if (!scene) return nullptr;
+    askAheadOnStage(*scene, screen);
+    return scene;
+}
+
+void ScreenTable::askAheadOnStage(engine::Node& shown, GameScreen screen) {
     // The worker decodes what this screen has still to show, then, once it has the stage alone,
     // what can come after it. Asking lets go of the last screen's pictures, which takes a
     // millisecond or two: that happens in the screen's first frame on the stage, not in the tap
@@ -185,14 +190,15 @@ engine::RefPtr<engine::Scene> ScreenTable::sceneFor(GameScreen screen) {
     for (std::string& n : picturesAfter(screen, game)) {
         if (std::find(names.begin(), names.end(), n) == names.end()) after.push_back(std::move(n));
     }
-    scene->runAction(engine::CallFunc::create(std::function<void(engine::Node*)>(
-        [names = std::move(names), after = std::move(after)](engine::Node* shown) {
+    shown.runAction(engine::CallFunc::create(std::function<void(engine::Node*)>(
+        [names = std::move(names), after = std::move(after)](engine::Node* node) {
             engine::TextureCache& cache = engine::TextureCache::instance();
             cache.prefetch(names, after);
             // Shown without a transition, the screen had the stage alone before it asked.
-            if (engine::Director::instance().runningScene() == shown) cache.settle();
+            engine::Director& director = engine::Director::instance();
+            if (director.runningScene() == node || (node && director.runningScene() == node->parent()))
+                cache.settle();
         })));
-    return scene;
 }
 
 bool ScreenTable::isBuilt(GameScreen screen) { return entryFor(screen).scene != nullptr; }

@@ -13,6 +13,9 @@ public:
     // The screen's scene, or null (with a log line) for a screen that is not built yet. Once it
     // is on the stage, the pictures of the screens it can lead to are prefetched.
     static engine::RefPtr<engine::Scene> sceneFor(GameScreen screen);
+    // The same asking ahead for a screen shown another way (the drawing board pushed over the
+    // result, the result when the board leaves): in `shown`'s first frame on the stage.
+    static void askAheadOnStage(engine::Node& shown, GameScreen screen);
     static bool isBuilt(GameScreen screen);
     static const char* nameOf(GameScreen screen);
 

@@ -290,6 +290,8 @@ void DisplayScene::clickDrawButton(Node*) {
     // The board borrows the picture while it shows and gives it back when the child leaves.
     auto board = LiradoDraw::DrawScene::scene(this);
     if (!board) return;
+    // While the board shows, the result's pictures not on the stage (the grown-ups' gate) go.
+    ScreenTable::askAheadOnStage(*board, GameScreen::Draw);
     Director::instance().pushScene(board);
     TRSpread::saveDrawEvent();
 }
@@ -342,6 +344,8 @@ void DisplayScene::showKeptDrawing(Node* drawing) {
 }
 
 void DisplayScene::didDoodleFinish(Node* background, Node* doodle) {
+    // Back on the stage, the result asks again for what it and the screens after it show.
+    ScreenTable::askAheadOnStage(*this, GameScreen::Display);
     if (!background) return;
     photoNode_ = background;
     // Back into the scene, still at -500: behind every layer.

@@ -4,6 +4,7 @@
 // and, where the drawing is the point, on the pixels read back.
 #include <SDL.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "draw_fixture.h"
 #include "engine/render/texture.h"
+#include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
 #include "game/draw/DrawScene.h"
@@ -568,6 +570,8 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
     stroke({{100, 100}, {200, 100}});
     pressBack();
     frames(2);
+    // The result asks again for what it shows once the board has gone.
+    framesUntilPicturesAreIn();
     // From here each visit replaces the drawing on the picture with the new one, and the board
     // leaves nothing else behind.
     const int nodes = Node::liveCount();
@@ -586,6 +590,7 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
         stroke({{100, 150}, {200, 150}});
         press(b->getDrawTopBar()->getBackButton());
         frames(2);
+        framesUntilPicturesAreIn();
         EXPECT_FALSE(gone.get());
         EXPECT_FALSE(canvasGone.get());
         EXPECT_FALSE(touchDispatcher().isRegistered(static_cast<StandardTouchHandler*>(canvasGone.get())));
@@ -594,6 +599,33 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
         EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("draw_zjt1.png")) << "the board's frames left the cache";
         EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("stamp_1.png"));
     }
+}
+
+// The grown-ups' gate, asked for ahead by the result, holds no memory while the board covers the
+// result, and is asked for again once the board has gone, so the mail button's gate opens as
+// quickly as before.
+TEST_F(DrawSceneTest, TheResultsGateGoesWhileTheBoardShowsAndComesBackAfter) {
+    useStandInArt();
+    const auto gateLoaded = [] {
+        for (const Texture::LiveInfo& t : Texture::liveInfo()) {
+            if (std::filesystem::path(t.source).filename() == "gate.png") return true;
+        }
+        return false;
+    };
+    director().replaceScene(ScreenTable::sceneFor(GameScreen::Display));
+    frames(2);
+    framesUntilPicturesAreIn();
+    ASSERT_TRUE(result());
+    ASSERT_TRUE(gateLoaded()) << "the result asks for its gate ahead";
+    ASSERT_TRUE(openBoard());
+    frames(2);
+    framesUntilPicturesAreIn();
+    EXPECT_FALSE(gateLoaded()) << "the gate stayed while the board showed";
+    pressBack();
+    frames(2);
+    framesUntilPicturesAreIn();
+    ASSERT_TRUE(result());
+    EXPECT_TRUE(gateLoaded()) << "the result did not ask for its gate again";
 }
 
 // The scripted player's undo and redo on the board, each judged on the picture read back.

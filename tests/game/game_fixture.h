@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/director.h"
@@ -114,6 +116,14 @@ protected:
         for (int i = 0; i < n; ++i) director().step(dt);
     }
     void seconds(float s) { frames(int(s * 60 + 0.5f)); }
+    // Frames until the pictures asked for ahead are decoded and sent (the worker runs in real
+    // time, the frames here do not): for counting what a screen holds once it has settled.
+    void framesUntilPicturesAreIn() {
+        for (int i = 0; i < 1000 && engine::TextureCache::instance().hasWorkPending(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frames(1);
+        }
+    }
     void tap(engine::Vec2 at) {
         engine::inject::fingerDown(0, at);
         frames(1);

@@ -566,17 +566,12 @@ TEST_F(DrawSceneTest, MenusAreBuiltAheadAndTheTapOnlyShowsThem) {
 TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
     useStandInArt();
     ASSERT_TRUE(showResult());
-    ASSERT_TRUE(openBoard());
-    stroke({{100, 100}, {200, 100}});
-    pressBack();
-    frames(2);
-    // The result asks again for what it shows once the board has gone.
-    framesUntilPicturesAreIn();
-    // From here each visit replaces the drawing on the picture with the new one, and the board
-    // leaves nothing else behind.
-    const int nodes = Node::liveCount();
-    const size_t textures = Texture::liveCount();
-    for (int visit = 0; visit < 3; ++visit) {
+    // Each visit replaces the drawing on the picture with the new one, and the board leaves
+    // nothing else behind. The counts are taken after a first visit like the others: by then the
+    // result, which asks again for what it shows once the board has gone, holds its pictures.
+    int nodes = 0;
+    size_t textures = 0;
+    for (int visit = 0; visit < 4; ++visit) {
         SCOPED_TRACE("visit " + std::to_string(visit));
         useStandInArt();
         DrawScene* b = openBoard();
@@ -590,14 +585,19 @@ TEST_F(DrawSceneTest, NothingOfTheBoardOutlivesIt) {
         stroke({{100, 150}, {200, 150}});
         press(b->getDrawTopBar()->getBackButton());
         frames(2);
-        framesUntilPicturesAreIn();
+        framesUntilBackgroundWorkIsDone();
         EXPECT_FALSE(gone.get());
         EXPECT_FALSE(canvasGone.get());
         EXPECT_FALSE(touchDispatcher().isRegistered(static_cast<StandardTouchHandler*>(canvasGone.get())));
-        EXPECT_EQ(Node::liveCount(), nodes);
-        EXPECT_EQ(Texture::liveCount(), textures);
         EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("draw_zjt1.png")) << "the board's frames left the cache";
         EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("stamp_1.png"));
+        if (visit == 0) {
+            nodes = Node::liveCount();
+            textures = Texture::liveCount();
+            continue;
+        }
+        EXPECT_EQ(Node::liveCount(), nodes);
+        EXPECT_EQ(Texture::liveCount(), textures);
     }
 }
 
@@ -614,16 +614,16 @@ TEST_F(DrawSceneTest, TheResultsGateGoesWhileTheBoardShowsAndComesBackAfter) {
     };
     director().replaceScene(ScreenTable::sceneFor(GameScreen::Display));
     frames(2);
-    framesUntilPicturesAreIn();
+    framesUntilBackgroundWorkIsDone();
     ASSERT_TRUE(result());
     ASSERT_TRUE(gateLoaded()) << "the result asks for its gate ahead";
     ASSERT_TRUE(openBoard());
     frames(2);
-    framesUntilPicturesAreIn();
+    framesUntilBackgroundWorkIsDone();
     EXPECT_FALSE(gateLoaded()) << "the gate stayed while the board showed";
     pressBack();
     frames(2);
-    framesUntilPicturesAreIn();
+    framesUntilBackgroundWorkIsDone();
     ASSERT_TRUE(result());
     EXPECT_TRUE(gateLoaded()) << "the result did not ask for its gate again";
 }

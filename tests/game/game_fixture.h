@@ -16,6 +16,7 @@
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/app/file_utils.h"
+#include "engine/render/image_saver.h"
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
 #include "game/app/GameProgress.h"
@@ -116,10 +117,13 @@ protected:
         for (int i = 0; i < n; ++i) director().step(dt);
     }
     void seconds(float s) { frames(int(s * 60 + 0.5f)); }
-    // Frames until the pictures asked for ahead are decoded and sent (the worker runs in real
-    // time, the frames here do not): for counting what a screen holds once it has settled.
-    void framesUntilPicturesAreIn() {
-        for (int i = 0; i < 1000 && engine::TextureCache::instance().hasWorkPending(); ++i) {
+    // Frames until the pictures asked for ahead are decoded and sent and the pictures asked to be
+    // saved are written (the workers run in real time, the frames here do not): for counting
+    // what a screen holds once it has settled.
+    void framesUntilBackgroundWorkIsDone() {
+        for (int i = 0; i < 1000 && (engine::TextureCache::instance().hasWorkPending() ||
+                                     engine::ImageSaver::instance().pending() > 0);
+             ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             frames(1);
         }

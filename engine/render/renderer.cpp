@@ -216,7 +216,6 @@ bool Renderer::endFrame() {
         return false;
     }
     wholeNext_ = false;
-    settlePasses();
     drawInto(damage);
     frameTextures_.clear();
     showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
@@ -229,7 +228,6 @@ void Renderer::redrawLastFrame() {
     if (shown_.empty() || !ensureScreenCopy()) return;
     drawCalls_ = 0;
     const DamageRegion whole = DamageRegion::whole(screenBox());
-    settlePasses();
     drawInto(whole);
     showScreenCopy(whole);
 }
@@ -442,6 +440,7 @@ bool Renderer::ensureScreenCopy() {
 }
 
 void Renderer::drawInto(const DamageRegion& damage) {
+    settlePasses();
     Target into = screenTarget_;
     into.framebuffer = screenCopy_->framebuffer();
     bindTarget(into);

@@ -151,7 +151,7 @@ private:
     bool buildObjects();
     void forgetObjects();
     void ensureIndexCapacity(size_t quads);
-    // Waits for what the GL still draws (llvmpipe only), before a frame's own passes.
+    // Waits for what the GL still draws (llvmpipe only), before a frame's own passes (drawInto).
     static void settlePasses();
     void bindTarget(const Target& t);
     void applyClip();

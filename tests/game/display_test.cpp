@@ -4,8 +4,6 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <chrono>
-#include <thread>
 
 #include "engine/app/user_defaults.h"
 #include "engine/core/log.h"
@@ -268,10 +266,7 @@ TEST_F(DisplayTest, TheAlbumIsAskedOnceThePictureIsWrittenAndAShutdownDoesNotLos
     EXPECT_EQ(albumCalls(), 0);
     frames(1);
     EXPECT_EQ(albumCalls(), 0);
-    for (int i = 0; i < 2000 && ImageSaver::instance().pending() > 0; ++i) {
-        frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    framesUntilBackgroundWorkIsDone();
     frames(1);
     EXPECT_EQ(albumCalls(), 1);
     EXPECT_TRUE(Image::loadPNG((writable / "0.png").string()));

@@ -121,7 +121,7 @@ protected:
     // saved are written (the workers run in real time, the frames here do not): for counting
     // what a screen holds once it has settled.
     void framesUntilBackgroundWorkIsDone() {
-        for (int i = 0; i < 1000 && (engine::TextureCache::instance().hasWorkPending() ||
+        for (int i = 0; i < 2000 && (engine::TextureCache::instance().hasWorkPending() ||
                                      engine::ImageSaver::instance().pending() > 0);
              ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

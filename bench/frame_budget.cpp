@@ -95,58 +95,85 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-// One screen's frames in one pass.
+// One frame as measured, kept small and in one list for every screen: the benchmark's own
+// records must not weigh on the memory it measures.
+struct Record {
+    float logic, update, draw, whole, calls, upload;
+    // Of a frame drawn: the share of the screen drawn again, in per cent; below 0 when not drawn.
+    float redrawn;
+    uint16_t screen;
+};
+
+// One screen's frames in one pass, gathered from the records for the table.
 struct Frames {
-    std::vector<double> logic, update, draw, whole, calls, upload;
-    // Of the frames drawn: the share of the screen drawn again, in per cent.
-    std::vector<double> redrawn;
-    size_t drawn = 0;
+    std::vector<double> logic, update, draw, whole, calls, upload, redrawn;
+    size_t count = 0;
     // Pictures decoded on the main thread (not ready from the loader's worker).
     int mainThreadDecodes = 0;
     size_t textureBytes = 0;
     double residentMb = 0, heapMb = 0;
-    // `resident` and `heap`: the process's memory after the frame, read once for every record.
-    void add(const FrameStats& s, const TextureCacheStats& textures, int decodes, double resident, double heap) {
-        upload.push_back(textures.lastUploadMs);
+    void note(int decodes, double resident, double heap) {
+        ++count;
         mainThreadDecodes += decodes;
         residentMb = std::max(residentMb, resident);
         heapMb = std::max(heapMb, heap);
-        logic.push_back(s.inputMs + s.updateMs);
-        update.push_back(s.updateMs);
-        draw.push_back(s.drawMs);
-        whole.push_back(s.inputMs + s.updateMs + s.drawMs + textures.lastUploadMs);
-        // What drawing the frame whole takes, drawn in part or not at all as it may be.
-        calls.push_back(Director::instance().renderer().drawCallsForWholeFrame());
-        if (s.drawn) {
-            ++drawn;
-            const Size px = Director::instance().winSizeInPixels();
-            redrawn.push_back(100.0 * double(s.redrawnPixels) / double(px.width * px.height));
-        }
         textureBytes = std::max(textureBytes, Texture::liveBytes());
     }
-    // What these records hold in the heap: about 100 bytes a frame, which over 16 games was the
-    // whole of the growth once seen from game to game.
-    size_t recordBytes() const {
-        size_t n = 0;
-        for (const auto* v : {&logic, &update, &draw, &whole, &calls, &upload, &redrawn}) n += v->capacity() * sizeof(double);
-        return n;
+    void gather(const Record& r) {
+        logic.push_back(r.logic);
+        update.push_back(r.update);
+        draw.push_back(r.draw);
+        whole.push_back(r.whole);
+        calls.push_back(r.calls);
+        upload.push_back(r.upload);
+        if (r.redrawn >= 0) redrawn.push_back(r.redrawn);
     }
 };
 
 // Screens in the order first reached; the frames of each across every patient's game.
 struct Pass {
     std::vector<std::string> order;
-    std::map<std::string, Frames> screens;
+    std::vector<Frames> screens;
     Frames all;
-    Frames& screen(const std::string& name) {
-        if (!screens.count(name)) order.push_back(name);
-        return screens[name];
+    std::vector<Record> records;
+    // Room for the games to come, so that the list is not copied to a larger one while the game
+    // is measured (pages reserved and not yet written are not resident).
+    explicit Pass(size_t games) { records.reserve(games * 10000); }
+    uint16_t screen(const std::string& name) {
+        const auto it = std::find(order.begin(), order.end(), name);
+        if (it != order.end()) return uint16_t(it - order.begin());
+        order.push_back(name);
+        screens.emplace_back();
+        return uint16_t(order.size() - 1);
     }
-    size_t recordBytes() const {
-        size_t n = all.recordBytes();
-        for (const auto& [name, frames] : screens) n += frames.recordBytes();
-        return n;
+    void add(uint16_t screen, const FrameStats& s, const TextureCacheStats& textures, int decodes, double resident,
+             double heap) {
+        Record r{};
+        r.logic = float(s.inputMs + s.updateMs);
+        r.update = float(s.updateMs);
+        r.draw = float(s.drawMs);
+        r.whole = float(s.inputMs + s.updateMs + s.drawMs + textures.lastUploadMs);
+        // What drawing the frame whole takes, drawn in part or not at all as it may be.
+        r.calls = float(Director::instance().renderer().drawCallsForWholeFrame());
+        r.upload = float(textures.lastUploadMs);
+        r.redrawn = -1;
+        if (s.drawn) {
+            const Size px = Director::instance().winSizeInPixels();
+            r.redrawn = float(100.0 * double(s.redrawnPixels) / double(px.width * px.height));
+        }
+        r.screen = screen;
+        records.push_back(r);
+        screens[screen].note(decodes, resident, heap);
+        all.note(decodes, resident, heap);
     }
+    // Once the games are over: each screen's figures for the table.
+    void gather() {
+        for (const Record& r : records) {
+            screens[r.screen].gather(r);
+            all.gather(r);
+        }
+    }
+    size_t recordBytes() const { return records.size() * sizeof(Record); }
 };
 
 // Resident and heap memory after each game, for growth from game to game, less this benchmark's
@@ -194,15 +221,14 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
             // Frames between two screens (a transition) count towards the screen being left.
             std::string name = player->screenShowing();
             if (name.empty()) name = player->lastScreen().empty() ? "(launch)" : player->lastScreen();
-            Frames& frames = pass.screen(name);
+            const uint16_t screen = pass.screen(name);
             const FrameStats& stats = director.lastFrameStats();
             if (gSlowMs > 0 && stats.inputMs + stats.updateMs > gSlowMs) {
-                std::printf("  slow: %s frame %zu: input %.2f ms, update %.2f ms\n", name.c_str(), frames.logic.size(),
-                            stats.inputMs, stats.updateMs);
+                std::printf("  slow: %s frame %zu: input %.2f ms, update %.2f ms\n", name.c_str(),
+                            pass.screens[screen].count, stats.inputMs, stats.updateMs);
             }
             const double resident = residentMb(), heap = heapMb();
-            frames.add(stats, textures, decodes, resident, heap);
-            pass.all.add(stats, textures, decodes, resident, heap);
+            pass.add(screen, stats, textures, decodes, resident, heap);
             gAtPeak.look(name, resident);
         };
         Autoplayer autoplayer(options);
@@ -225,7 +251,7 @@ void printTable(const char* title, Pass& pass, bool rasterised) {
     std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|%s\n", rasterised ? "--:|--:|" : "");
     auto row = [rasterised](const std::string& name, const Frames& f) {
         std::printf("| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |",
-                    name.c_str(), f.logic.size(), f.drawn, percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
+                    name.c_str(), f.count, f.redrawn.size(), percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
                     percentile(f.logic, 0.5), percentile(f.logic, 0.99),
                     percentile(f.logic, 1), percentile(f.update, 0.5), percentile(f.update, 0.99),
                     percentile(f.draw, 0.5), percentile(f.draw, 0.99), percentile(f.upload, 0.99),
@@ -237,7 +263,8 @@ void printTable(const char* title, Pass& pass, bool rasterised) {
         }
         std::printf("\n");
     };
-    for (const std::string& name : pass.order) row(name, pass.screens[name]);
+    pass.gather();
+    for (size_t i = 0; i < pass.order.size(); ++i) row(pass.order[i], pass.screens[i]);
     row("**every frame**", pass.all);
 }
 
@@ -284,7 +311,7 @@ int main(int argc, char** argv) {
     const double rssAtFirstFrame = peakResidentMb();
     registerAutoplayMoves();
 
-    Pass cpu, raster;
+    Pass cpu(cpuGames.size()), raster(patients.size());
     std::vector<AfterGame> afterGames;
     director.setMeasureGpu(false);
     playEveryPatient(cpuGames, seed, cpu, &afterGames);

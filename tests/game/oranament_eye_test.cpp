@@ -5,7 +5,10 @@
 #include <string>
 
 #include "engine/input/touch_dispatcher.h"
+#include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
+#include "game/autoplay/Autoplayer.h"
+#include "game/draw/DrawScene.h"
 #include "game/exams/OranamentEyeScene.h"
 #include "game/screens/DisplayScene.h"
 #include "game/screens/SummaryNotePopUp.h"
@@ -313,4 +316,37 @@ TEST_F(DressTest, NextHandsTheFaceAndGlassesToTheResult) {
             EXPECT_EQ(glasses->position(), before);
         }
     }
+}
+
+// The worn glasses share pages five to a page, and the result's letters are on its own page, so
+// that the result and the board over it keep no more pages than they show.
+TEST_F(DressTest, TheResultAndTheBoardKeepOnlyThePagesTheyShow) {
+    const auto live = [](const char* page) {
+        for (const Texture::LiveInfo& t : Texture::liveInfo()) {
+            if (std::filesystem::path(t.source).filename() == page) return true;
+        }
+        return false;
+    };
+    start(2);
+    chooseGlasses(7);
+    dragGlasses(eyesMiddle());
+    tap(centreOf(game->nextItem()));
+    seconds(1.5f);
+    tap({160, 240});
+    seconds(0.4f);
+    framesUntilBackgroundWorkIsDone();
+    ASSERT_TRUE(findIn<DisplayScene>(director().runningScene()));
+    EXPECT_TRUE(live("glasses_2.png")) << "the worn pair's page";
+    for (const char* other : {"glasses_1.png", "glasses_3.png", "glasses_4.png"}) {
+        EXPECT_FALSE(live(other)) << other << " stayed with the result";
+    }
+
+    const Node* draw = Autoplayer({}).find("ui_draw_button1.png");
+    ASSERT_TRUE(draw);
+    tap(Autoplayer::centreOf(draw));
+    frames(2);
+    framesUntilBackgroundWorkIsDone();
+    ASSERT_TRUE(findIn<LiradoDraw::DrawScene>(director().runningScene()));
+    EXPECT_FALSE(live("title.png")) << "the title's page stayed under the board";
+    EXPECT_TRUE(live("glasses_2.png")) << "the board shows the pair under its canvas";
 }

@@ -373,6 +373,14 @@ int main(int argc, char** argv) {
     goal(busiestLogic < 0.5, "busiest frame's logic (input + update) < 0.5 ms", busiestLogic, "ms");
     goal(mostCalls <= 20, "draw calls per frame (drawn whole) <= 20", mostCalls, "calls");
     goal(busiestLogic <= 4, "busiest frame's logic (input + update) <= 4 ms", busiestLogic, "ms");
+    // The CPU pass plays frames back to back, faster than the rasteriser draws them, and a GL call
+    // in an update can then wait for it; in the rasteriser pass each frame starts with the last one
+    // drawn, as at 60 frames a second.
+    if (rasterPass) {
+        const double pacedLogic = percentile(raster.all.logic, 1);
+        goal(pacedLogic <= 4, "busiest frame's logic, the last frame drawn before each (rasteriser pass) <= 4 ms",
+             pacedLogic, "ms");
+    }
     goal(wholeP99 < 8, "whole frame incl. the rasteriser at 2x, 99th percentile < 8 ms", wholeP99, "ms");
     goal(busiestWhole < 8, "whole frame incl. the rasteriser at 2x, busiest < 8 ms", busiestWhole, "ms");
     goal(peakMb <= 150, "peak resident memory <= 150 MB", peakMb, "MB");

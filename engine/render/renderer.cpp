@@ -120,6 +120,7 @@ bool Renderer::restoreContext() {
     shown_.clear();
     frame_.clear();
     frameTextures_.clear();
+    forgetStillPart();
     wholeNext_ = true;
     if (!buildObjects()) return false;
     TextureCache::instance().reloadAll();
@@ -194,6 +195,9 @@ bool Renderer::endFrame() {
     clips_.clear();
     inFrame_ = false;
     for (Recorded& r : frame_) r.version = r.page ? r.page->contentVersion() : 0;
+    size_t unchanged = 0;
+    while (unchanged < shown_.size() && unchanged < frame_.size() && sameRecorded(shown_[unchanged], frame_[unchanged]))
+        ++unchanged;
     DamageRegion damage;
     if (!ensureScreenCopy() || wholeNext_ || !partial_) {
         damage.add(screenBox());
@@ -216,7 +220,9 @@ bool Renderer::endFrame() {
         return false;
     }
     wholeNext_ = false;
-    drawInto(damage);
+    // Drawn whole, the frame may take what lies still under its moving part from a picture.
+    const bool whole = damage.area() >= screenBox().area();
+    drawInto(damage, whole && partial_ ? unchanged : 0);
     frameTextures_.clear();
     showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
     drawCallsLast_ = drawCalls_;
@@ -309,7 +315,7 @@ void Renderer::findDamage(DamageRegion& damage) {
     // The two frames are matched in order; a quad that only one of them has (one shown or hidden,
     // added or removed) is skipped over, so those after it still match their own.
     constexpr size_t kLookAhead = 8;
-    const auto same = [](const Recorded& a, const Recorded& b) { return a.version == b.version && sameDraw(a, b); };
+    const auto same = sameRecorded;
     size_t i = 0, j = 0;
     while (i < shown_.size() && j < frame_.size()) {
         if (same(shown_[i], frame_[j])) {
@@ -331,6 +337,8 @@ void Renderer::findDamage(DamageRegion& damage) {
     for (; i < shown_.size(); ++i) damage.add(shown_[i].bounds);
     for (; j < frame_.size(); ++j) damage.add(frame_[j].bounds);
 }
+
+bool Renderer::sameRecorded(const Recorded& a, const Recorded& b) { return a.version == b.version && sameDraw(a, b); }
 
 bool Renderer::sameDraw(const Recorded& a, const Recorded& b) {
     return a.page == b.page && a.textureId == b.textureId && a.blend == b.blend && a.clip == b.clip &&
@@ -373,12 +381,12 @@ void Renderer::settleTextures() {
     for (const RefPtr<Texture>& t : frameTextures_) t->settleChanges();
 }
 
-void Renderer::planBatches(const PixelBox& box) {
+void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
     batches_.clear();
     batchOf_.assign(shown_.size(), UINT32_MAX);
     // How far back a quad looks for a batch to join: enough for a menu's grid, bounded per quad.
     constexpr size_t kLookBack = 64;
-    for (size_t i = 0; i < shown_.size(); ++i) {
+    for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
         const Recorded& r = shown_[i];
         if (!r.bounds.intersects(box)) continue;
         // A quad wholly inside its clip is not cut by it, so it may join quads with other clips.
@@ -439,22 +447,88 @@ bool Renderer::ensureScreenCopy() {
     return true;
 }
 
-void Renderer::drawInto(const DamageRegion& damage) {
+size_t Renderer::stillPartFor(size_t unchanged) {
+    const bool kept = stillPart_ && stillQuads_.size() <= shown_.size() &&
+                      std::equal(stillQuads_.begin(), stillQuads_.end(), shown_.begin(), sameRecorded);
+    if (kept) {
+        stillIdleFrames_ = 0;
+        return stillQuads_.size();
+    }
+    // Worth a picture of its own when the quads left alone would cost more than a screen and a
+    // half of pixels to draw again: the copy costs one screen.
+    int64_t cost = 0;
+    for (size_t i = 0; i < unchanged; ++i) cost += shown_[i].clears ? 0 : shown_[i].bounds.area();
+    if (cost * 2 < screenBox().area() * 3) return 0;
+    const Size want{float(screen_.w), float(screen_.h)};
+    if (!stillPart_ || stillPart_->pixelSize() != want || !stillPart_->framebuffer()) {
+        stillPart_ = Texture::createRenderTarget(screen_.w, screen_.h, 1);
+        if (!stillPart_) return 0;
+        stillPart_->setSmooth(false);
+    }
+    stillQuads_.assign(shown_.begin(), shown_.begin() + long(unchanged));
+    stillIdleFrames_ = 0;
+    Target into = screenTarget_;
+    into.framebuffer = stillPart_->framebuffer();
+    bindTarget(into);
+    targets_.push_back(into);
+    planBatches(screenBox(), 0, unchanged);
+    drawBatches();
+    targets_.clear();
+    vertices_.clear();
+    return unchanged;
+}
+
+void Renderer::forgetStillPart() {
+    stillPart_ = nullptr;
+    stillQuads_.clear();
+    stillIdleFrames_ = 0;
+}
+
+void Renderer::drawInto(const DamageRegion& damage, size_t unchanged) {
     settlePasses();
+    const size_t fromStill = unchanged > 0 ? stillPartFor(unchanged) : 0;
+    if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
     Target into = screenTarget_;
     into.framebuffer = screenCopy_->framebuffer();
-    bindTarget(into);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
-    targets_.push_back(into);
     drawCalls_ = 0;
+    stillUsedLast_ = fromStill;
+    if (fromStill > 0) {
+        // Texel for texel from the still part's framebuffer: a copy, which the driver does
+        // without shading a quad.
+        glBindFramebuffer(GL_FRAMEBUFFER, stillPart_->framebuffer());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, screenCopy_->id());
+        for (const PixelBox& b : damage.boxes()) {
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        }
+    }
+    bindTarget(into);
+    targets_.push_back(into);
     for (const PixelBox& box : damage.boxes()) {
-        planBatches(box);
+        planBatches(box, fromStill);
         drawBatches();
     }
     targets_.clear();
     vertices_.clear();
+}
+
+void Renderer::copyBoxes(const Texture& from, const DamageRegion& boxes) {
+    const auto w = float(screen_.w), h = float(screen_.h);
+    glDisable(GL_SCISSOR_TEST);
+    const Color4B white{255, 255, 255, 255};
+    vertices_.clear();
+    for (const PixelBox& b : boxes.boxes()) {
+        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
+                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
+        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    }
+    batchTexture_ = from.id();
+    batchBlend_ = BlendFunc::opaque();
+    flushBatch();
 }
 
 void Renderer::drawBatches() {
@@ -490,19 +564,8 @@ void Renderer::showScreenCopy(const DamageRegion& damage) {
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);
     targets_.push_back(screen);
-    glDisable(GL_SCISSOR_TEST);
-    const Color4B white{255, 255, 255, 255};
-    vertices_.clear();
-    for (const PixelBox& b : damage.boxes()) {
-        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
-        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
-                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
-        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
-    }
-    batchTexture_ = screenCopy_->id();
-    batchBlend_ = BlendFunc::opaque();
     const int calls = drawCalls_;
-    flushBatch();
+    copyBoxes(*screenCopy_, damage);
     drawCalls_ = calls;
     targets_.clear();
 }

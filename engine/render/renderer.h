@@ -66,6 +66,9 @@ public:
     int drawCallsForWholeFrame();
     // Pixels drawn again in the last frame (0 when it was not drawn).
     int64_t redrawnPixelsLastFrame() const { return redrawnLast_; }
+    // Of the last drawn frame, the first quads taken from the kept picture of what lies under
+    // the part that changes (0 when it was drawn from its quads alone).
+    size_t quadsFromStillPartLastFrame() const { return stillUsedLast_; }
     // The next frame is drawn whole (the screen was exposed, resized or lost).
     void invalidate() { wholeNext_ = true; }
     // Off: every frame that differs is drawn whole (for comparing the two).
@@ -163,12 +166,22 @@ private:
     void findDamage(DamageRegion& damage);
     PixelBox changedArea(const Recorded& before, const Recorded& now) const;
     static bool sameDraw(const Recorded& a, const Recorded& b);
+    static bool sameRecorded(const Recorded& a, const Recorded& b);
     void settleTextures();
-    // Orders the quads touching `box` into batches (batches_, their vertices in vertices_).
-    void planBatches(const PixelBox& box);
+    // Orders the quads [first, end) touching `box` into batches (batches_, their vertices in
+    // vertices_).
+    void planBatches(const PixelBox& box, size_t first = 0, size_t end = SIZE_MAX);
     void drawBatches();
     bool ensureScreenCopy();
-    void drawInto(const DamageRegion& damage);
+    // How many of the frame's first quads to take from the still part's picture, drawing that
+    // picture again when it is worth it; 0 to draw every quad.
+    size_t stillPartFor(size_t unchanged);
+    void forgetStillPart();
+    // Draws the damage into the kept copy. With `unchanged` (the first quads the frame has in
+    // common with the last) the still part's picture may stand for the first of them.
+    void drawInto(const DamageRegion& damage, size_t unchanged = 0);
+    // Copies the boxes of `from` (a screen-sized target) into the bound target, pixel for pixel.
+    void copyBoxes(const Texture& from, const DamageRegion& boxes);
     // Copies the boxes of the kept copy onto the screen.
     void showScreenCopy(const DamageRegion& damage);
     // Draws vertices_ as one batch into the bound target.
@@ -216,6 +229,15 @@ private:
     int drawnSinceCheck_ = 0;
     bool partial_ = true;
     int64_t redrawnLast_ = 0;
+    // The still part: a screen frame's first quads, unchanged from frame to frame while what is
+    // over them moves across the whole screen (a menu sliding or a veil fading over a still
+    // screen), drawn once into a picture of its own; such frames copy it and draw the rest.
+    RefPtr<Texture> stillPart_;
+    std::vector<Recorded> stillQuads_;
+    // Frames drawn since the still part last served; past a few seconds its memory is let go.
+    int stillIdleFrames_ = 0;
+    size_t stillUsedLast_ = 0;
+    static constexpr int kStillPartKeptFrames = 30;
     DamageRegion shownLast_;
 };
 

@@ -1,6 +1,7 @@
-// Whole games drawn as a person sees them: frames are drawn only where the picture changed, and
-// every screen (the drawing board and its menus included) then shows exactly what drawing each
-// frame whole would show.
+// Whole games drawn as a person sees them: frames are drawn only where the picture changed (or
+// partly from a kept picture of what lies still under a sliding menu or a fading veil), and every
+// screen (the drawing board and its menus included) then shows exactly what drawing each frame
+// whole would show.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -19,7 +20,7 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
     Renderer& renderer = director().renderer();
     std::set<std::string> compared;
     std::string lastCompared;
-    int drawn = 0, skipped = 0, partial = 0, mismatches = 0;
+    int drawn = 0, skipped = 0, partial = 0, mismatches = 0, fromStill = 0, comparedFromStill = 0;
     const int64_t screenPixels = int64_t(director().winSizeInPixels().width * director().winSizeInPixels().height);
     Autoplayer* player = nullptr;
     AutoplayOptions options;
@@ -33,11 +34,13 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
         }
         ++drawn;
         if (stats.redrawnPixels < screenPixels) ++partial;
+        const bool stillUsed = renderer.quadsFromStillPartLastFrame() > 0;
         // Every screen's first drawn frames, and every few frames after (a whole game of
         // read-backs would take minutes on the software rasteriser).
         const std::string screen = player->screenShowing();
-        if (screen == lastCompared && drawn % 25 != 0) return;
+        if (screen == lastCompared && drawn % 25 != 0 && !(stillUsed && fromStill++ % 5 == 0)) return;
         lastCompared = screen;
+        if (stillUsed) ++comparedFromStill;
         const std::vector<uint8_t> shown = renderer.readScreenCopy();
         renderer.redrawLastFrame();
         if (renderer.readScreenCopy() != shown && mismatches++ < 5) {
@@ -64,8 +67,13 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
     // Most frames change only part of the picture, and some change nothing.
     EXPECT_GT(partial, drawn / 2);
     EXPECT_GT(skipped, 0);
-    std::printf("%d frames drawn (%d in part), %d not drawn, %zu screens compared\n", drawn, partial, skipped,
-                compared.size());
+    // In portrait the board's menus cover most of the window: their frames are drawn whole and
+    // take what lies still under them from its picture (in landscape they are drawn in part).
+    if (GetParam().height > GetParam().width) {
+        EXPECT_GT(comparedFromStill, 0) << "no frame drawn from the still part's picture was compared";
+    }
+    std::printf("%d frames drawn (%d in part, %d from the still part), %d not drawn, %zu screens compared\n", drawn,
+                partial, fromStill, skipped, compared.size());
 }
 
 const WindowShape kShapes[] = {{640, 960}, {1280, 720}};

@@ -183,6 +183,52 @@ TEST_F(RedrawTest, MovingThingsMatchAWholeRedrawEveryFrameAtEveryWindowShape) {
     }
 }
 
+TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatchesAWholeRedraw) {
+    // A wall under everything: what lies still under the veil is then worth a picture of its own.
+    auto wall = LayerColor::create({90, 60, 30, 255});
+    scene->addChild(wall, -1);
+    auto veil = LayerColor::create({0, 0, 0, 0});
+    scene->addChild(veil, 10);
+    director.step(1.f / 60);
+    auto brush = LayerColor::create({255, 0, 0, 255}, 6, 6);
+    struct Step {
+        const char* what;
+        std::function<void()> under;
+        bool fromPicture;
+    };
+    const Step steps[] = {
+        {"the veil darkens", [] {}, true},
+        {"and again, over the same picture", [] {}, true},
+        {"a spot under it moves", [&] { spots[2]->setPosition(spots[2]->position() + Vec2{5, 3}); }, true},
+        {"the canvas under it is painted", [&] {
+             canvas->begin();
+             brush->setPosition(20, 20);
+             brush->visit(director.renderer(), Affine::identity());
+             canvas->end();
+         }, true},
+        // Only the wall is left unchanged: not worth a picture.
+        {"the sky under it changes colour", [&] { sky->setColor({60, 120, 200}); }, false},
+        {"a still screen under it again", [] {}, true},
+    };
+    Renderer& renderer = director.renderer();
+    GLubyte opacity = 20;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.under();
+        veil->setOpacity(opacity += 25);
+        director.step(1.f / 60);
+        ASSERT_EQ(director.lastFrameStats().redrawnPixels, screenPixels()) << "the veil changes every pixel";
+        EXPECT_EQ(renderer.quadsFromStillPartLastFrame() > 0, s.fromPicture);
+        expectSameAsWholeRedraw(s.what);
+    }
+    // A small change is drawn where it is, as before.
+    spots[1]->setPosition(spots[1]->position() + Vec2{2, 0});
+    director.step(1.f / 60);
+    EXPECT_LT(director.lastFrameStats().redrawnPixels, screenPixels() / 10);
+    EXPECT_EQ(renderer.quadsFromStillPartLastFrame(), 0u);
+    expectSameAsWholeRedraw("a spot moved under a still veil");
+}
+
 TEST_F(RedrawTest, ExposingOrResizingTheWindowDrawsItWhole) {
     director.step(1.f / 60);
     ASSERT_FALSE(director.lastFrameStats().drawn);

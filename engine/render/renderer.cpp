@@ -220,9 +220,13 @@ bool Renderer::endFrame() {
         return false;
     }
     wholeNext_ = false;
-    // Drawn whole, the frame may take what lies still under its moving part from a picture.
+    // Drawn whole, the frame may take what lies still under its moving part from a picture,
+    // made when the same first quads have stayed through the last whole frames too: a single
+    // frame that changes the screen (a scene shown without a transition) would only pay for it.
     const bool whole = damage.area() >= screenBox().area();
-    drawInto(damage, whole && partial_ ? unchanged : 0);
+    const size_t steady = std::min(unchanged, lastWholeUnchanged_);
+    lastWholeUnchanged_ = whole ? unchanged : 0;
+    drawInto(damage, whole && partial_, steady);
     frameTextures_.clear();
     showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
     drawCallsLast_ = drawCalls_;
@@ -447,7 +451,7 @@ bool Renderer::ensureScreenCopy() {
     return true;
 }
 
-size_t Renderer::stillPartFor(size_t unchanged) {
+size_t Renderer::stillPartFor(size_t steady) {
     const bool kept = stillPart_ && stillQuads_.size() <= shown_.size() &&
                       std::equal(stillQuads_.begin(), stillQuads_.end(), shown_.begin(), sameRecorded);
     if (kept) {
@@ -457,7 +461,7 @@ size_t Renderer::stillPartFor(size_t unchanged) {
     // Worth a picture of its own when the quads left alone would cost more than a screen and a
     // half of pixels to draw again: the copy costs one screen.
     int64_t cost = 0;
-    for (size_t i = 0; i < unchanged; ++i) cost += shown_[i].clears ? 0 : shown_[i].bounds.area();
+    for (size_t i = 0; i < steady; ++i) cost += shown_[i].clears ? 0 : shown_[i].bounds.area();
     if (cost * 2 < screenBox().area() * 3) return 0;
     const Size want{float(screen_.w), float(screen_.h)};
     if (!stillPart_ || stillPart_->pixelSize() != want || !stillPart_->framebuffer()) {
@@ -465,17 +469,17 @@ size_t Renderer::stillPartFor(size_t unchanged) {
         if (!stillPart_) return 0;
         stillPart_->setSmooth(false);
     }
-    stillQuads_.assign(shown_.begin(), shown_.begin() + long(unchanged));
+    stillQuads_.assign(shown_.begin(), shown_.begin() + long(steady));
     stillIdleFrames_ = 0;
     Target into = screenTarget_;
     into.framebuffer = stillPart_->framebuffer();
     bindTarget(into);
     targets_.push_back(into);
-    planBatches(screenBox(), 0, unchanged);
+    planBatches(screenBox(), 0, steady);
     drawBatches();
     targets_.clear();
     vertices_.clear();
-    return unchanged;
+    return steady;
 }
 
 void Renderer::forgetStillPart() {
@@ -484,9 +488,9 @@ void Renderer::forgetStillPart() {
     stillIdleFrames_ = 0;
 }
 
-void Renderer::drawInto(const DamageRegion& damage, size_t unchanged) {
+void Renderer::drawInto(const DamageRegion& damage, bool mayTakeStill, size_t steady) {
     settlePasses();
-    const size_t fromStill = unchanged > 0 ? stillPartFor(unchanged) : 0;
+    const size_t fromStill = mayTakeStill ? stillPartFor(steady) : 0;
     if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
     Target into = screenTarget_;
     into.framebuffer = screenCopy_->framebuffer();

@@ -174,12 +174,12 @@ private:
     void drawBatches();
     bool ensureScreenCopy();
     // How many of the frame's first quads to take from the still part's picture, drawing that
-    // picture again when it is worth it; 0 to draw every quad.
-    size_t stillPartFor(size_t unchanged);
+    // picture again of the `steady` first quads when it is worth it; 0 to draw every quad.
+    size_t stillPartFor(size_t steady);
     void forgetStillPart();
-    // Draws the damage into the kept copy. With `unchanged` (the first quads the frame has in
-    // common with the last) the still part's picture may stand for the first of them.
-    void drawInto(const DamageRegion& damage, size_t unchanged = 0);
+    // Draws the damage into the kept copy; `mayTakeStill`: the still part's picture may stand
+    // for the first quads, made of the `steady` first ones if it must be made again.
+    void drawInto(const DamageRegion& damage, bool mayTakeStill = false, size_t steady = 0);
     // Copies the boxes of `from` (a screen-sized target) into the bound target, pixel for pixel.
     void copyBoxes(const Texture& from, const DamageRegion& boxes);
     // Copies the boxes of the kept copy onto the screen.
@@ -237,6 +237,8 @@ private:
     // Frames drawn since the still part last served; past a few seconds its memory is let go.
     int stillIdleFrames_ = 0;
     size_t stillUsedLast_ = 0;
+    // The first quads the last frame had in common with the one before, when it was drawn whole.
+    size_t lastWholeUnchanged_ = 0;
     static constexpr int kStillPartKeptFrames = 30;
     DamageRegion shownLast_;
 };

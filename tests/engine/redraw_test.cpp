@@ -196,8 +196,10 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
         std::function<void()> under;
         bool fromPicture;
     };
+    // The picture is made once what lies under the veil has stayed through two frames.
     const Step steps[] = {
-        {"the veil darkens", [] {}, true},
+        {"the veil darkens", [] {}, false},
+        {"and again", [] {}, true},
         {"and again, over the same picture", [] {}, true},
         {"a spot under it moves", [&] { spots[2]->setPosition(spots[2]->position() + Vec2{5, 3}); }, true},
         {"the canvas under it is painted", [&] {
@@ -208,7 +210,8 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
          }, true},
         // Only the wall is left unchanged: not worth a picture.
         {"the sky under it changes colour", [&] { sky->setColor({60, 120, 200}); }, false},
-        {"a still screen under it again", [] {}, true},
+        {"a still screen under it again", [] {}, false},
+        {"and it stays", [] {}, true},
     };
     Renderer& renderer = director.renderer();
     GLubyte opacity = 20;

@@ -146,8 +146,8 @@ struct Pass {
         screens.emplace_back();
         return uint16_t(order.size() - 1);
     }
-    void add(uint16_t screen, const FrameStats& s, const TextureCacheStats& textures, int decodes, double resident,
-             double heap) {
+    void add(uint16_t screen, const FrameStats& s, const TextureCacheStats& textures, int decodes,
+             double resident, double heap) {
         Record r{};
         r.logic = float(s.inputMs + s.updateMs);
         r.update = float(s.updateMs);
@@ -250,13 +250,15 @@ void printTable(const char* title, Pass& pass, bool rasterised) {
                 rasterised ? " (incl. rasteriser)" : " (CPU)", rasterised ? " whole frame p99 / max ms | frames over 16.7 ms |" : "");
     std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|%s\n", rasterised ? "--:|--:|" : "");
     auto row = [rasterised](const std::string& name, const Frames& f) {
-        std::printf("| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %d | %.0f / %.0f | %.1f | %.0f / %.0f |",
-                    name.c_str(), f.count, f.redrawn.size(), percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
-                    percentile(f.logic, 0.5), percentile(f.logic, 0.99),
-                    percentile(f.logic, 1), percentile(f.update, 0.5), percentile(f.update, 0.99),
-                    percentile(f.draw, 0.5), percentile(f.draw, 0.99), percentile(f.upload, 0.99),
-                    percentile(f.upload, 1), f.mainThreadDecodes, percentile(f.calls, 0.5), percentile(f.calls, 1),
-                    double(f.textureBytes) / (1024 * 1024), f.residentMb, f.heapMb);
+        std::printf(
+            "| %s | %zu | %zu | %.1f / %.1f | %.3f / %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | "
+            "%d | %.0f / %.0f | %.1f | %.0f / %.0f |",
+            name.c_str(), f.count, f.redrawn.size(), percentile(f.redrawn, 0.5), percentile(f.redrawn, 0.9),
+            percentile(f.logic, 0.5), percentile(f.logic, 0.99), percentile(f.logic, 1),
+            percentile(f.update, 0.5), percentile(f.update, 0.99), percentile(f.draw, 0.5),
+            percentile(f.draw, 0.99), percentile(f.upload, 0.99), percentile(f.upload, 1),
+            f.mainThreadDecodes, percentile(f.calls, 0.5), percentile(f.calls, 1),
+            double(f.textureBytes) / (1024 * 1024), f.residentMb, f.heapMb);
         if (rasterised) {
             const auto over = std::count_if(f.whole.begin(), f.whole.end(), [](double ms) { return ms > 1000.0 / 60; });
             std::printf(" %.2f / %.2f | %td |", percentile(f.whole, 0.99), percentile(f.whole, 1), over);
@@ -378,8 +380,9 @@ int main(int argc, char** argv) {
     // drawn, as at 60 frames a second.
     if (rasterPass) {
         const double pacedLogic = percentile(raster.all.logic, 1);
-        goal(pacedLogic <= 4, "busiest frame's logic, the last frame drawn before each (rasteriser pass) <= 4 ms",
-             pacedLogic, "ms");
+        goal(pacedLogic <= 4,
+             "busiest frame's logic, the last frame drawn before each (rasteriser pass) <= 4 ms", pacedLogic,
+             "ms");
     }
     goal(wholeP99 < 8, "whole frame incl. the rasteriser at 2x, 99th percentile < 8 ms", wholeP99, "ms");
     goal(busiestWhole < 8, "whole frame incl. the rasteriser at 2x, busiest < 8 ms", busiestWhole, "ms");

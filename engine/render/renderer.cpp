@@ -196,10 +196,17 @@ bool Renderer::endFrame() {
     inFrame_ = false;
     for (Recorded& r : frame_) r.version = r.page ? r.page->contentVersion() : 0;
     size_t unchanged = 0;
-    while (unchanged < shown_.size() && unchanged < frame_.size() && sameRecorded(shown_[unchanged], frame_[unchanged]))
+    while (unchanged < shown_.size() && unchanged < frame_.size() &&
+           sameRecorded(shown_[unchanged], frame_[unchanged]))
         ++unchanged;
     DamageRegion damage;
-    if (!ensureScreenCopy() || wholeNext_ || !partial_) {
+    const bool screenAsBefore = ensureScreenCopy() && !wholeNext_;
+    // A new size or mapping of the screen: the same quads land on other pixels.
+    if (!screenAsBefore) {
+        forgetStillPart();
+        lastWholeUnchanged_ = 0;
+    }
+    if (!screenAsBefore || !partial_) {
         damage.add(screenBox());
     } else {
         findDamage(damage);
@@ -342,7 +349,9 @@ void Renderer::findDamage(DamageRegion& damage) {
     for (; j < frame_.size(); ++j) damage.add(frame_[j].bounds);
 }
 
-bool Renderer::sameRecorded(const Recorded& a, const Recorded& b) { return a.version == b.version && sameDraw(a, b); }
+bool Renderer::sameRecorded(const Recorded& a, const Recorded& b) {
+    return a.version == b.version && sameDraw(a, b);
+}
 
 bool Renderer::sameDraw(const Recorded& a, const Recorded& b) {
     return a.page == b.page && a.textureId == b.textureId && a.blend == b.blend && a.clip == b.clip &&
@@ -490,14 +499,14 @@ void Renderer::forgetStillPart() {
 
 void Renderer::drawInto(const DamageRegion& damage, bool mayTakeStill, size_t steady) {
     settlePasses();
-    const size_t fromStill = mayTakeStill ? stillPartFor(steady) : 0;
-    if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
-    Target into = screenTarget_;
-    into.framebuffer = screenCopy_->framebuffer();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     drawCalls_ = 0;
+    const size_t fromStill = mayTakeStill ? stillPartFor(steady) : 0;
+    if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
+    Target into = screenTarget_;
+    into.framebuffer = screenCopy_->framebuffer();
     stillUsedLast_ = fromStill;
     if (fromStill > 0) {
         // Texel for texel from the still part's framebuffer: a copy, which the driver does
@@ -526,8 +535,9 @@ void Renderer::copyBoxes(const Texture& from, const DamageRegion& boxes) {
     vertices_.clear();
     for (const PixelBox& b : boxes.boxes()) {
         const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
-        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
-                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
+        const Vertex corners[4] = {
+            Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
+            Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
         vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
     }
     batchTexture_ = from.id();

@@ -72,8 +72,8 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
     if (GetParam().height > GetParam().width) {
         EXPECT_GT(comparedFromStill, 0) << "no frame drawn from the still part's picture was compared";
     }
-    std::printf("%d frames drawn (%d in part, %d from the still part), %d not drawn, %zu screens compared\n", drawn,
-                partial, fromStill, skipped, compared.size());
+    std::printf("%d frames drawn (%d in part, %d from the still part), %d not drawn, %zu screens compared\n",
+                drawn, partial, fromStill, skipped, compared.size());
 }
 
 const WindowShape kShapes[] = {{640, 960}, {1280, 720}};

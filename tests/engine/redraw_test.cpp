@@ -201,15 +201,25 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
         {"the veil darkens", [] {}, false},
         {"and again", [] {}, true},
         {"and again, over the same picture", [] {}, true},
-        {"a spot under it moves", [&] { spots[2]->setPosition(spots[2]->position() + Vec2{5, 3}); }, true},
-        {"the canvas under it is painted", [&] {
+        {"a spot under it moves",
+         [&] {
+             spots[2]->setPosition(spots[2]->position() + Vec2{5, 3});
+         },
+         true},
+        {"the canvas under it is painted",
+         [&] {
              canvas->begin();
              brush->setPosition(20, 20);
              brush->visit(director.renderer(), Affine::identity());
              canvas->end();
-         }, true},
+         },
+         true},
         // Only the wall is left unchanged: not worth a picture.
-        {"the sky under it changes colour", [&] { sky->setColor({60, 120, 200}); }, false},
+        {"the sky under it changes colour",
+         [&] {
+             sky->setColor({60, 120, 200});
+         },
+         false},
         {"a still screen under it again", [] {}, false},
         {"and it stays", [] {}, true},
     };
@@ -224,6 +234,15 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
         EXPECT_EQ(renderer.quadsFromStillPartLastFrame() > 0, s.fromPicture);
         expectSameAsWholeRedraw(s.what);
     }
+    // The window grows under a fading veil: the picture kept is of the old size and mapping.
+    SDL_SetWindowSize(director.window()->sdl(), 1440, 960);
+    for (int frame = 0; frame < 3; ++frame) {
+        veil->setOpacity(opacity -= 20);
+        director.step(1.f / 60);
+        expectSameAsWholeRedraw("grown, frame " + std::to_string(frame));
+    }
+    SDL_SetWindowSize(director.window()->sdl(), 640, 960);
+    director.step(1.f / 60);
     // A small change is drawn where it is, as before.
     spots[1]->setPosition(spots[1]->position() + Vec2{2, 0});
     director.step(1.f / 60);

@@ -326,17 +326,16 @@ void Renderer::findDamage(DamageRegion& damage) {
     // The two frames are matched in order; a quad that only one of them has (one shown or hidden,
     // added or removed) is skipped over, so those after it still match their own.
     constexpr size_t kLookAhead = 8;
-    const auto same = sameRecorded;
     size_t i = 0, j = 0;
     while (i < shown_.size() && j < frame_.size()) {
-        if (same(shown_[i], frame_[j])) {
+        if (sameRecorded(shown_[i], frame_[j])) {
             ++i, ++j;
             continue;
         }
         size_t gone = 0, added = 0;
         for (size_t k = 1; k <= kLookAhead && !gone && !added; ++k) {
-            if (i + k < shown_.size() && same(shown_[i + k], frame_[j])) gone = k;
-            else if (j + k < frame_.size() && same(shown_[i], frame_[j + k])) added = k;
+            if (i + k < shown_.size() && sameRecorded(shown_[i + k], frame_[j])) gone = k;
+            else if (j + k < frame_.size() && sameRecorded(shown_[i], frame_[j + k])) added = k;
         }
         if (gone || added) {
             for (; gone > 0; --gone) damage.add(shown_[i++].bounds);
@@ -472,8 +471,8 @@ size_t Renderer::stillPartFor(size_t steady) {
     int64_t cost = 0;
     for (size_t i = 0; i < steady; ++i) cost += shown_[i].clears ? 0 : shown_[i].bounds.area();
     if (cost * 2 < screenBox().area() * 3) return 0;
-    const Size want{float(screen_.w), float(screen_.h)};
-    if (!stillPart_ || stillPart_->pixelSize() != want || !stillPart_->framebuffer()) {
+    // Made for the screen as it is: a new size or mapping lets it go (endFrame).
+    if (!stillPart_) {
         stillPart_ = Texture::createRenderTarget(screen_.w, screen_.h, 1);
         if (!stillPart_) return 0;
         stillPart_->setSmooth(false);
@@ -528,23 +527,6 @@ void Renderer::drawInto(const DamageRegion& damage, bool mayTakeStill, size_t st
     vertices_.clear();
 }
 
-void Renderer::copyBoxes(const Texture& from, const DamageRegion& boxes) {
-    const auto w = float(screen_.w), h = float(screen_.h);
-    glDisable(GL_SCISSOR_TEST);
-    const Color4B white{255, 255, 255, 255};
-    vertices_.clear();
-    for (const PixelBox& b : boxes.boxes()) {
-        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
-        const Vertex corners[4] = {
-            Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
-            Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
-        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
-    }
-    batchTexture_ = from.id();
-    batchBlend_ = BlendFunc::opaque();
-    flushBatch();
-}
-
 void Renderer::drawBatches() {
     const Target& t = targets_.back();
     glUseProgram(program_->id());
@@ -578,8 +560,19 @@ void Renderer::showScreenCopy(const DamageRegion& damage) {
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);
     targets_.push_back(screen);
+    glDisable(GL_SCISSOR_TEST);
+    const Color4B white{255, 255, 255, 255};
+    vertices_.clear();
+    for (const PixelBox& b : damage.boxes()) {
+        const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+        const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
+                                   Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
+        vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    }
+    batchTexture_ = screenCopy_->id();
+    batchBlend_ = BlendFunc::opaque();
     const int calls = drawCalls_;
-    copyBoxes(*screenCopy_, damage);
+    flushBatch();
     drawCalls_ = calls;
     targets_.clear();
 }

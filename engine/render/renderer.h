@@ -180,8 +180,6 @@ private:
     // Draws the damage into the kept copy; `mayTakeStill`: the still part's picture may stand
     // for the first quads, made of the `steady` first ones if it must be made again.
     void drawInto(const DamageRegion& damage, bool mayTakeStill = false, size_t steady = 0);
-    // Copies the boxes of `from` (a screen-sized target) into the bound target, pixel for pixel.
-    void copyBoxes(const Texture& from, const DamageRegion& boxes);
     // Copies the boxes of the kept copy onto the screen.
     void showScreenCopy(const DamageRegion& damage);
     // Draws vertices_ as one batch into the bound target.
@@ -234,7 +232,7 @@ private:
     // screen), drawn once into a picture of its own; such frames copy it and draw the rest.
     RefPtr<Texture> stillPart_;
     std::vector<Recorded> stillQuads_;
-    // Frames drawn since the still part last served; past a few seconds its memory is let go.
+    // Frames drawn since the still part last served; past half a second of them its memory is let go.
     int stillIdleFrames_ = 0;
     size_t stillUsedLast_ = 0;
     // The first quads the last frame had in common with the one before, when it was drawn whole.

@@ -75,6 +75,9 @@ std::unique_ptr<Renderer> Renderer::create() {
     if (!r->buildObjects()) return nullptr;
     r->white_ = Texture::createFromImage(whitePixel(), 1, [] { return std::optional<Image>(whitePixel()); });
     if (!r->white_) return nullptr;
+    // Every sample of a single texel is that texel, so nearest filtering shows the same colours,
+    // and a software rasteriser shades a whole-screen veil with it in much less time.
+    r->white_->setSmooth(false);
     gCurrent = r.get();
     return r;
 }
@@ -100,6 +103,12 @@ bool Renderer::buildObjects() {
     indexCapacityQuads_ = 0;
     // Some platforms draw to a framebuffer other than 0 (the one bound when we start).
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer_);
+    GLint bits[4] = {};
+    glGetIntegerv(GL_RED_BITS, &bits[0]);
+    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
+    screenLikeCopy_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
     ensureIndexCapacity(1024);
     return true;
 }
@@ -139,8 +148,12 @@ void Renderer::ensureIndexCapacity(size_t quads) {
             const auto base = q * 4;
             auto* i = indices + q * 6;
             using Index = std::remove_pointer_t<decltype(i)>;
+            // The second triangle winds the other way (nothing is culled). llvmpipe takes two
+            // triangles of one winding for a rectangle, drawn with rounding of its own, and which
+            // quads it pairs depends on where it splits a draw call: a frame drawn in part would
+            // then differ from it drawn whole.
             i[0] = Index(base), i[1] = Index(base + 1), i[2] = Index(base + 2);
-            i[3] = Index(base + 2), i[4] = Index(base + 1), i[5] = Index(base + 3);
+            i[3] = Index(base + 1), i[4] = Index(base + 2), i[5] = Index(base + 3);
         }
     };
     if (wideIndices_) {
@@ -227,15 +240,30 @@ bool Renderer::endFrame() {
         return false;
     }
     wholeNext_ = false;
+    // A frame that goes another way than the one before (onto the screen or into the kept copy)
+    // is drawn whole, and takes nothing from a picture made the other way: a GL may round blends
+    // into its screen's storage otherwise than into a texture's, and the two must not mix.
+    const bool straight = straightOntoScreen();
+    if (straight != copyBehind_) {
+        damage.clear();
+        damage.add(screenBox());
+        forgetStillPart();
+    }
     // Drawn whole, the frame may take what lies still under its moving part from a picture,
     // made when the same first quads have stayed through the last whole frames too: a single
     // frame that changes the screen (a scene shown without a transition) would only pay for it.
     const bool whole = damage.area() >= screenBox().area();
     const size_t steady = std::min(unchanged, lastWholeUnchanged_);
     lastWholeUnchanged_ = whole ? unchanged : 0;
-    drawInto(damage, whole && partial_, steady);
+    drawInto(damage, straight, whole && partial_, steady);
     frameTextures_.clear();
-    showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
+    if (straight) {
+        shownLast_ = damage;
+        if (checkFollows()) copyScreenInto(*screenCopy_);
+    } else {
+        showScreenCopy(screenKept_ ? damage : DamageRegion::whole(screenBox()));
+    }
+    copyBehind_ = straight;
     drawCallsLast_ = drawCalls_;
     redrawnLast_ = damage.area();
     return true;
@@ -245,19 +273,28 @@ void Renderer::redrawLastFrame() {
     if (shown_.empty() || !ensureScreenCopy()) return;
     drawCalls_ = 0;
     const DamageRegion whole = DamageRegion::whole(screenBox());
-    drawInto(whole);
-    showScreenCopy(whole);
+    drawInto(whole, copyBehind_);
+    if (copyBehind_) {
+        shownLast_ = whole;
+        // A check after the next frame may compare the screen with the copy.
+        copyScreenInto(*screenCopy_);
+    } else {
+        showScreenCopy(whole);
+    }
+}
+
+void Renderer::copyScreenInto(const Texture& picture) {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture.id());
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, screen_.w, screen_.h);
 }
 
 void Renderer::checkScreenKept() {
     if (!screenCopy_ || ++drawnSinceCheck_ < (screenKept_ ? kRecheckEvery : 1)) return;
     drawnSinceCheck_ = 0;
     // The screen just shown, read from the buffer the next frame will draw into.
-    std::vector<uint8_t> screen(size_t(screen_.w) * size_t(screen_.h) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
-    const bool kept = screen == readScreenCopy();
+    const bool kept = readFramebuffer(GLuint(screenFramebuffer_)) == readFramebuffer(screenCopy_->framebuffer());
     if (!kept) {
         if (screenKept_) logInfo("renderer: the screen no longer keeps its picture after a swap; frames are shown whole");
         screenKept_ = false;
@@ -443,6 +480,20 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
     }
 }
 
+bool Renderer::screenReachesFarCorner() const {
+    // The frame that follows a new size is drawn whole, over this pixel.
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(screen_.w - 1, screen_.h - 1, 1, 1);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(screen_.w - 1, screen_.h - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255 && pixel[3] == 255;
+}
+
 bool Renderer::ensureScreenCopy() {
     const Size want{float(screen_.w), float(screen_.h)};
     if (screenCopy_ && screenCopy_->pixelSize() == want && screenCopy_->framebuffer()) return true;
@@ -450,16 +501,19 @@ bool Renderer::ensureScreenCopy() {
     screenCopy_ = nullptr;
     // A new screen size may be a new kind of buffer: whether it keeps its picture is learnt again.
     screenKept_ = false;
+    copyBehind_ = false;
     keptChecks_ = 0;
     drawnSinceCheck_ = 0;
     if (screen_.w <= 0 || screen_.h <= 0) return false;
+    screenFits_ = screenReachesFarCorner();
     screenCopy_ = Texture::createRenderTarget(screen_.w, screen_.h, 1);
     if (!screenCopy_) return false;
     screenCopy_->setSmooth(false);
     return true;
 }
 
-size_t Renderer::stillPartFor(size_t steady) {
+size_t Renderer::stillPartFor(size_t steady, bool ontoScreen, bool* drawn) {
+    *drawn = false;
     const bool kept = stillPart_ && stillQuads_.size() <= shown_.size() &&
                       std::equal(stillQuads_.begin(), stillQuads_.end(), shown_.begin(), sameRecorded);
     if (kept) {
@@ -479,14 +533,20 @@ size_t Renderer::stillPartFor(size_t steady) {
     }
     stillQuads_.assign(shown_.begin(), shown_.begin() + long(steady));
     stillIdleFrames_ = 0;
+    // Onto the screen the picture is what the screen shows once those quads are drawn: the same
+    // values a whole frame drawn there has.
     Target into = screenTarget_;
-    into.framebuffer = stillPart_->framebuffer();
+    if (!ontoScreen) into.framebuffer = stillPart_->framebuffer();
     bindTarget(into);
     targets_.push_back(into);
     planBatches(screenBox(), 0, steady);
     drawBatches();
     targets_.clear();
     vertices_.clear();
+    if (ontoScreen) {
+        copyScreenInto(*stillPart_);
+        *drawn = true;
+    }
     return steady;
 }
 
@@ -496,18 +556,21 @@ void Renderer::forgetStillPart() {
     stillIdleFrames_ = 0;
 }
 
-void Renderer::drawInto(const DamageRegion& damage, bool mayTakeStill, size_t steady) {
+void Renderer::drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTakeStill, size_t steady) {
     settlePasses();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     drawCalls_ = 0;
-    const size_t fromStill = mayTakeStill ? stillPartFor(steady) : 0;
+    bool stillDrawn = false;
+    const size_t fromStill = mayTakeStill ? stillPartFor(steady, ontoScreen, &stillDrawn) : 0;
     if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
     Target into = screenTarget_;
-    into.framebuffer = screenCopy_->framebuffer();
+    if (!ontoScreen) into.framebuffer = screenCopy_->framebuffer();
     stillUsedLast_ = fromStill;
-    if (fromStill > 0) {
+    if (fromStill > 0 && ontoScreen && !stillDrawn) {
+        drawPictureBoxes(stillPart_->id(), damage);
+    } else if (fromStill > 0 && !ontoScreen) {
         // Texel for texel from the still part's framebuffer: a copy, which the driver does
         // without shading a quad.
         glBindFramebuffer(GL_FRAMEBUFFER, stillPart_->framebuffer());
@@ -556,6 +619,10 @@ void Renderer::drawBatches() {
 
 void Renderer::showScreenCopy(const DamageRegion& damage) {
     shownLast_ = damage;
+    drawPictureBoxes(screenCopy_->id(), damage);
+}
+
+void Renderer::drawPictureBoxes(GLuint texture, const DamageRegion& damage) {
     const auto w = float(screen_.w), h = float(screen_.h);
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);
@@ -569,7 +636,7 @@ void Renderer::showScreenCopy(const DamageRegion& damage) {
                                    Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};
         vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
     }
-    batchTexture_ = screenCopy_->id();
+    batchTexture_ = texture;
     batchBlend_ = BlendFunc::opaque();
     const int calls = drawCalls_;
     flushBatch();
@@ -577,12 +644,16 @@ void Renderer::showScreenCopy(const DamageRegion& damage) {
     targets_.clear();
 }
 
-std::vector<uint8_t> Renderer::readScreenCopy() const {
+std::vector<uint8_t> Renderer::readScreen() const {
     if (!screenCopy_ || !screenCopy_->framebuffer()) return {};
+    return readFramebuffer(copyBehind_ ? GLuint(screenFramebuffer_) : screenCopy_->framebuffer());
+}
+
+std::vector<uint8_t> Renderer::readFramebuffer(GLuint framebuffer) const {
     std::vector<uint8_t> pixels(size_t(screen_.w) * size_t(screen_.h) * 4);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, screenCopy_->framebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));

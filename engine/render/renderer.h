@@ -1,7 +1,8 @@
 // The GLES2 renderer: batches textured, coloured quads into as few draw calls as the textures and
 // blend pairs allow, with scissor clips and render targets. World coordinates are points.
-// A screen frame is recorded and drawn at its end into a kept copy of the screen, only where it
-// differs from the frame before, then shown; quads that do not overlap may join an earlier batch.
+// A screen frame is recorded and drawn at its end, only where it differs from the frame before:
+// straight onto the screen where the screen keeps its picture from frame to frame, otherwise into
+// a kept copy of the screen, then shown. Quads that do not overlap may join an earlier batch.
 #pragma once
 
 #include <cstdint>
@@ -73,14 +74,16 @@ public:
     void invalidate() { wholeNext_ = true; }
     // Off: every frame that differs is drawn whole (for comparing the two).
     void setPartialRedraw(bool on) { partial_ = on; }
-    // Draws the last recorded frame again whole, into the kept copy and onto the screen.
+    // Draws the last recorded frame again whole, the way a frame drawn whole now would be.
     void redrawLastFrame();
-    // The kept copy of the screen, read back (rows from the bottom, RGBA); empty before a frame.
-    std::vector<uint8_t> readScreenCopy() const;
+    // What the screen shows, read back (rows from the bottom, RGBA): the screen itself while
+    // frames go straight onto it, else the kept copy; empty before a frame.
+    std::vector<uint8_t> readScreen() const;
     // Call after a swap. Whether a screen's buffer still holds the picture after a swap depends
     // on the platform (many drivers hand back an older buffer or garbage): it is checked after
-    // the first swaps, and once they all kept it, only the changed boxes are copied onto the
-    // screen (checked again now and then; one failure shows whole frames from then on).
+    // the first swaps, and once they all kept it, frames are drawn onto the screen only where
+    // they changed (checked again now and then; after one failure every frame is drawn into the
+    // kept copy and shown whole).
     void checkScreenKept();
     bool screenKeepsItsPicture() const { return screenKept_; }
     // The boxes of the screen the last drawn frame changed (the whole screen when drawn whole).
@@ -175,13 +178,29 @@ private:
     bool ensureScreenCopy();
     // How many of the frame's first quads to take from the still part's picture, drawing that
     // picture again of the `steady` first quads when it is worth it; 0 to draw every quad.
-    size_t stillPartFor(size_t steady);
+    // `ontoScreen`: a picture made again is taken from the screen once those quads are drawn
+    // there, and `drawn` tells that they need no copy.
+    size_t stillPartFor(size_t steady, bool ontoScreen, bool* drawn);
     void forgetStillPart();
-    // Draws the damage into the kept copy; `mayTakeStill`: the still part's picture may stand
-    // for the first quads, made of the `steady` first ones if it must be made again.
-    void drawInto(const DamageRegion& damage, bool mayTakeStill = false, size_t steady = 0);
+    // Draws the damage onto the screen or into the kept copy; `mayTakeStill`: the still part's
+    // picture may stand for the first quads, made of the `steady` first ones if it must be made
+    // again.
+    void drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTakeStill = false, size_t steady = 0);
+    // Whether frames go straight onto the screen: it keeps its picture, has the frame's size
+    // and stores pixels as the kept copy does.
+    bool straightOntoScreen() const { return screenKept_ && screenFits_ && screenLikeCopy_; }
+    // Whether the screen's storage has the pixel at the far corner of the frame: a window whose
+    // surface did not follow its new size (an offscreen one) holds fewer pixels than the frame.
+    bool screenReachesFarCorner() const;
+    // Whether checkScreenKept compares the screen with the kept copy after the frame being drawn.
+    bool checkFollows() const { return !screenKept_ || drawnSinceCheck_ + 1 >= kRecheckEvery; }
+    // Copies what the screen shows into `picture` (of the screen's size), value for value.
+    void copyScreenInto(const Texture& picture);
     // Copies the boxes of the kept copy onto the screen.
     void showScreenCopy(const DamageRegion& damage);
+    // Draws the boxes of a screen-sized picture onto the screen, texel for texel.
+    void drawPictureBoxes(GLuint texture, const DamageRegion& damage);
+    std::vector<uint8_t> readFramebuffer(GLuint framebuffer) const;
     // Draws vertices_ as one batch into the bound target.
     void flushBatch();
     std::unique_ptr<ShaderProgram> program_;
@@ -194,6 +213,10 @@ private:
     size_t indexCapacityQuads_ = 0;
     size_t maxQuadsPerDraw_ = 0;
     GLint screenFramebuffer_ = 0;
+    // The screen has 8 bits for each of red, green, blue and alpha, as the kept copy has: blends
+    // may read the alpha, and a check compares the two.
+    bool screenLikeCopy_ = false;
+    bool screenFits_ = false;
     RefPtr<Texture> white_;
 
     // The batch: quads that share one texture and one blend pair.
@@ -222,6 +245,9 @@ private:
     static constexpr int kChecksBeforeTrusting = 3;
     static constexpr int kRecheckEvery = 600;
     bool screenKept_ = false;
+    // The last frame went straight onto the screen: the kept copy holds at most what was copied
+    // from the screen for a check, and a frame drawn into it is drawn whole.
+    bool copyBehind_ = false;
     // Swaps seen to keep the picture in a row; -1 once one did not.
     int keptChecks_ = 0;
     int drawnSinceCheck_ = 0;

@@ -41,9 +41,9 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
         if (screen == lastCompared && drawn % 25 != 0 && !(stillUsed && fromStill++ % 5 == 0)) return;
         lastCompared = screen;
         if (stillUsed) ++comparedFromStill;
-        const std::vector<uint8_t> shown = renderer.readScreenCopy();
+        const std::vector<uint8_t> shown = renderer.readScreen();
         renderer.redrawLastFrame();
-        if (renderer.readScreenCopy() != shown && mismatches++ < 5) {
+        if (renderer.readScreen() != shown && mismatches++ < 5) {
             // On stderr: the player's output is captured.
             std::fprintf(stderr, "on %s, frame %llu: the frame drawn in part differs from it drawn whole\n",
                          screen.empty() ? "(between screens)" : screen.c_str(),

@@ -65,13 +65,25 @@ struct RedrawTest : ::testing::Test {
         scene->addChild(canvas);
         director.runWithScene(scene);
         director.step(1.f / 60);
+        untilTheScreenIsTrusted();
+    }
+    // Once the screen is known to keep its picture, frames go straight onto it, the first of
+    // them drawn whole.
+    void untilTheScreenIsTrusted() {
+        for (int i = 0; i < 10 && !director.renderer().screenKeepsItsPicture(); ++i) {
+            director.renderer().invalidate();
+            director.step(1.f / 60);
+        }
+        ASSERT_TRUE(director.renderer().screenKeepsItsPicture());
+        director.renderer().invalidate();
+        director.step(1.f / 60);
     }
     // The kept frame as drawn, then the same frame drawn whole: they must be equal.
     void expectSameAsWholeRedraw(const std::string& what) {
         Renderer& r = director.renderer();
-        const std::vector<uint8_t> partial = r.readScreenCopy();
+        const std::vector<uint8_t> partial = r.readScreen();
         r.redrawLastFrame();
-        const std::vector<uint8_t> whole = r.readScreenCopy();
+        const std::vector<uint8_t> whole = r.readScreen();
         ASSERT_EQ(partial.size(), whole.size()) << what;
         ASSERT_FALSE(whole.empty()) << what;
         size_t differing = 0, first = 0;

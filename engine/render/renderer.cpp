@@ -306,7 +306,7 @@ void Renderer::checkScreenKept() {
 }
 
 int Renderer::drawCallsForWholeFrame() {
-    planBatches(screenBox());
+    planBatches(screenBox(), 0, SIZE_MAX, findCover(screenBox(), 0, SIZE_MAX));
     int calls = 0;
     for (const Batch& b : batches_) calls += b.clears ? 0 : 1;
     return calls;
@@ -430,9 +430,84 @@ void Renderer::settleTextures() {
     for (const RefPtr<Texture>& t : frameTextures_) t->settleChanges();
 }
 
-void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
+PixelBox Renderer::opaquePixels(const Recorded& r) const {
+    if (r.clears || !r.page || r.page->isRenderTarget()) return {};
+    if (r.blend != BlendFunc::premultiplied() && r.blend != BlendFunc::opaque()) return {};
+    const Vertex* c = r.corners;
+    for (int i = 0; i < 4; ++i) {
+        if (c[i].color.a != 255) return {};
+    }
+    // Upright and unturned on its page: bottom-left, bottom-right, top-left, top-right.
+    const bool upright = c[0].position.y == c[1].position.y && c[2].position.y == c[3].position.y &&
+                         c[0].position.x == c[2].position.x && c[1].position.x == c[3].position.x &&
+                         c[0].v == c[1].v && c[2].v == c[3].v && c[0].u == c[2].u && c[1].u == c[3].u;
+    if (!upright || c[0].u == c[1].u || c[0].v == c[2].v || c[0].position.x == c[1].position.x ||
+        c[0].position.y == c[2].position.y)
+        return {};
+    const Size page = r.page->pixelSize();
+    const float tu0 = std::min(c[0].u, c[1].u) * page.width, tu1 = std::max(c[0].u, c[1].u) * page.width;
+    const float tv0 = std::min(c[0].v, c[2].v) * page.height, tv1 = std::max(c[0].v, c[2].v) * page.height;
+    PixelBox texels = r.page->opaqueTexelsWithin(
+        {int(std::ceil(tu0)), int(std::ceil(tv0)), int(std::floor(tu1)), int(std::floor(tv1))});
+    // A texel in from every side: filtering there reads opaque texels alone.
+    texels = {texels.x0 + 1, texels.y0 + 1, texels.x1 - 1, texels.y1 - 1};
+    if (texels.empty()) return {};
+    // Texels to screen pixels along the quad's own mapping, a pixel in from every side.
+    const Target& t = screenTarget_;
+    const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
+    const auto along = [](float t0, float t1, float p0, float p1, float from, float to, float* lo, float* hi) {
+        const float a = p0 + (from - t0) / (t1 - t0) * (p1 - p0), b = p0 + (to - t0) / (t1 - t0) * (p1 - p0);
+        *lo = std::min(a, b), *hi = std::max(a, b);
+    };
+    float x0, x1, y0, y1;
+    along(c[0].u * page.width, c[1].u * page.width, float(t.viewport[0]) + c[0].position.x * sx,
+          float(t.viewport[0]) + c[1].position.x * sx, float(texels.x0), float(texels.x1), &x0, &x1);
+    along(c[0].v * page.height, c[2].v * page.height, float(t.viewport[1]) + c[0].position.y * sy,
+          float(t.viewport[1]) + c[2].position.y * sy, float(texels.y0), float(texels.y1), &y0, &y1);
+    const PixelBox inner{int(std::ceil(x0)) + 1, int(std::ceil(y0)) + 1, int(std::floor(x1)) - 1, int(std::floor(y1)) - 1};
+    return inner.intersection(r.bounds);
+}
+
+Renderer::Cover Renderer::findCover(const PixelBox& box, size_t first, size_t end) const {
+    Cover best;
+    if (!partial_) return best;
+    // Only a quad over a good part of the box is worth it; most are small.
+    const int64_t least = box.area() / 8;
+    for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
+        const Recorded& r = shown_[i];
+        if (r.clears || r.bounds.intersection(box).area() < least) continue;
+        const PixelBox covered = opaquePixels(r).intersection(box);
+        if (covered.area() >= least && covered.area() > best.box.area()) best = {i, covered};
+    }
+    return best;
+}
+
+int Renderer::outside(const PixelBox& box, const PixelBox& cover, PixelBox out[4]) {
+    const PixelBox c = cover.intersection(box);
+    if (c.empty()) {
+        out[0] = box;
+        return 1;
+    }
+    int n = 0;
+    const PixelBox parts[4] = {{box.x0, box.y0, box.x1, c.y0},
+                               {box.x0, c.y1, box.x1, box.y1},
+                               {box.x0, c.y0, c.x0, c.y1},
+                               {c.x1, c.y0, box.x1, c.y1}};
+    for (const PixelBox& p : parts) {
+        if (!p.empty()) out[n++] = p;
+    }
+    return n;
+}
+
+void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover cover) {
     batches_.clear();
     batchOf_.assign(shown_.size(), UINT32_MAX);
+    underCoverPlanned_ = 0;
+    pieces_.clear();
+    pieceFirst_.assign(shown_.size(), UINT32_MAX);
+    pieceCount_.assign(shown_.size(), 0);
+    const Target& t = screenTarget_;
+    const float px = t.points.width / float(t.viewport[2]), py = t.points.height / float(t.viewport[3]);
     // How far back a quad looks for a batch to join: enough for a menu's grid, bounded per quad.
     constexpr size_t kLookBack = 64;
     for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
@@ -442,6 +517,41 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
         const PixelBox scissor = r.cut || r.clears ? r.clip.intersection(box) : box;
         if (scissor.empty()) continue;
         const PixelBox bounds = r.bounds.intersection(box);
+        if (i < cover.at && !r.clears) {
+            // Replaced there by the cover's quad, which leaves nothing of what is under it.
+            if (cover.box.contains(bounds)) {
+                ++underCoverPlanned_;
+                continue;
+            }
+            const Vertex* c = r.corners;
+            const bool oneColour = r.textureId == white_->id() && c[0].color == c[1].color &&
+                                   c[0].color == c[2].color && c[0].color == c[3].color &&
+                                   c[0].position.y == c[1].position.y && c[2].position.y == c[3].position.y &&
+                                   c[0].position.x == c[2].position.x && c[1].position.x == c[3].position.x;
+            if (oneColour && bounds.intersects(cover.box)) {
+                // The same colour everywhere: its pieces beside the cover draw what it would there.
+                // Their outer edges are the quad's own, their inner ones the cover's pixel edges.
+                const float x0 = std::min(c[0].position.x, c[1].position.x), x1 = std::max(c[0].position.x, c[1].position.x);
+                const float y0 = std::min(c[0].position.y, c[2].position.y), y1 = std::max(c[0].position.y, c[2].position.y);
+                const float cx0 = std::clamp(float(cover.box.x0 - t.viewport[0]) * px, x0, x1);
+                const float cx1 = std::clamp(float(cover.box.x1 - t.viewport[0]) * px, x0, x1);
+                const float cy0 = std::clamp(float(cover.box.y0 - t.viewport[1]) * py, y0, y1);
+                const float cy1 = std::clamp(float(cover.box.y1 - t.viewport[1]) * py, y0, y1);
+                const float beside[4][4] = {{x0, y0, x1, cy0}, {x0, cy1, x1, y1}, {x0, cy0, cx0, cy1}, {cx1, cy0, x1, cy1}};
+                ++underCoverPlanned_;
+                pieceFirst_[i] = uint32_t(pieces_.size() / 4);
+                for (const auto& b : beside) {
+                    if (!(b[2] > b[0] && b[3] > b[1])) continue;
+                    const Vertex piece[4] = {{{b[0], b[1]}, c[0].u, c[0].v, c[0].color},
+                                             {{b[2], b[1]}, c[0].u, c[0].v, c[0].color},
+                                             {{b[0], b[3]}, c[0].u, c[0].v, c[0].color},
+                                             {{b[2], b[3]}, c[0].u, c[0].v, c[0].color}};
+                    pieces_.insert(pieces_.end(), std::begin(piece), std::end(piece));
+                    ++pieceCount_[i];
+                }
+                if (pieceCount_[i] == 0) continue;
+            }
+        }
         uint32_t joined = UINT32_MAX;
         if (!r.clears) {
             const size_t stop = batches_.size() > kLookBack ? batches_.size() - kLookBack : 0;
@@ -461,7 +571,7 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
         }
         Batch& b = batches_[joined];
         b.bounds = b.bounds.united(bounds);
-        ++b.count;
+        b.count += pieceFirst_[i] == UINT32_MAX ? 1 : pieceCount_[i];
         batchOf_[i] = joined;
     }
     // Each batch's quads in a row, in the order they were recorded.
@@ -475,6 +585,12 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end) {
     for (size_t i = 0; i < shown_.size(); ++i) {
         if (batchOf_[i] == UINT32_MAX) continue;
         Batch& b = batches_[batchOf_[i]];
+        if (pieceFirst_[i] != UINT32_MAX) {
+            const auto from = pieces_.begin() + long(pieceFirst_[i]) * 4;
+            std::copy(from, from + long(pieceCount_[i]) * 4, planned_.begin() + long(b.first + b.count) * 4);
+            b.count += pieceCount_[i];
+            continue;
+        }
         std::copy(std::begin(shown_[i].corners), std::end(shown_[i].corners), planned_.begin() + long(b.first + b.count) * 4);
         ++b.count;
     }
@@ -539,7 +655,8 @@ size_t Renderer::stillPartFor(size_t steady, bool ontoScreen, bool* drawn) {
     if (!ontoScreen) into.framebuffer = stillPart_->framebuffer();
     bindTarget(into);
     targets_.push_back(into);
-    planBatches(screenBox(), 0, steady);
+    planBatches(screenBox(), 0, steady, findCover(screenBox(), 0, steady));
+    underCoverLast_ += underCoverPlanned_;
     drawBatches();
     targets_.clear();
     vertices_.clear();
@@ -562,14 +679,24 @@ void Renderer::drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTak
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     drawCalls_ = 0;
+    underCoverLast_ = 0;
     bool stillDrawn = false;
     const size_t fromStill = mayTakeStill ? stillPartFor(steady, ontoScreen, &stillDrawn) : 0;
     if (fromStill == 0 && stillPart_ && ++stillIdleFrames_ > kStillPartKeptFrames) forgetStillPart();
     Target into = screenTarget_;
     if (!ontoScreen) into.framebuffer = screenCopy_->framebuffer();
     stillUsedLast_ = fromStill;
+    covers_.clear();
+    for (const PixelBox& box : damage.boxes()) covers_.push_back(findCover(box, fromStill, SIZE_MAX));
     if (fromStill > 0 && ontoScreen && !stillDrawn) {
-        drawPictureBoxes(stillPart_->id(), damage);
+        // Only beside what covers it again.
+        beside_.clear();
+        for (size_t i = 0; i < covers_.size(); ++i) {
+            PixelBox out[4];
+            const int n = outside(damage.boxes()[i], covers_[i].box, out);
+            beside_.insert(beside_.end(), out, out + n);
+        }
+        drawPictureBoxes(stillPart_->id(), beside_);
     } else if (fromStill > 0 && !ontoScreen) {
         // Texel for texel from the still part's framebuffer: a copy, which the driver does
         // without shading a quad.
@@ -582,8 +709,9 @@ void Renderer::drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTak
     }
     bindTarget(into);
     targets_.push_back(into);
-    for (const PixelBox& box : damage.boxes()) {
-        planBatches(box, fromStill);
+    for (size_t i = 0; i < covers_.size(); ++i) {
+        planBatches(damage.boxes()[i], fromStill, SIZE_MAX, covers_[i]);
+        underCoverLast_ += underCoverPlanned_;
         drawBatches();
     }
     targets_.clear();
@@ -619,10 +747,10 @@ void Renderer::drawBatches() {
 
 void Renderer::showScreenCopy(const DamageRegion& damage) {
     shownLast_ = damage;
-    drawPictureBoxes(screenCopy_->id(), damage);
+    drawPictureBoxes(screenCopy_->id(), damage.boxes());
 }
 
-void Renderer::drawPictureBoxes(GLuint texture, const DamageRegion& damage) {
+void Renderer::drawPictureBoxes(GLuint texture, std::span<const PixelBox> boxes) {
     const auto w = float(screen_.w), h = float(screen_.h);
     const Target screen{nullptr, GLuint(screenFramebuffer_), {0, 0, screen_.w, screen_.h}, {w, h}, 0, false};
     bindTarget(screen);
@@ -630,7 +758,7 @@ void Renderer::drawPictureBoxes(GLuint texture, const DamageRegion& damage) {
     glDisable(GL_SCISSOR_TEST);
     const Color4B white{255, 255, 255, 255};
     vertices_.clear();
-    for (const PixelBox& b : damage.boxes()) {
+    for (const PixelBox& b : boxes) {
         const auto x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
         const Vertex corners[4] = {Vertex{{x0, y0}, x0 / w, y0 / h, white}, Vertex{{x1, y0}, x1 / w, y0 / h, white},
                                    Vertex{{x0, y1}, x0 / w, y1 / h, white}, Vertex{{x1, y1}, x1 / w, y1 / h, white}};

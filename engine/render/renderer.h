@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/color.h"
@@ -70,9 +71,13 @@ public:
     // Of the last drawn frame, the first quads taken from the kept picture of what lies under
     // the part that changes (0 when it was drawn from its quads alone).
     size_t quadsFromStillPartLastFrame() const { return stillUsedLast_; }
+    // Of the last drawn frame, the quads left out, or drawn only in part, where a quad over them
+    // covers them with opaque texels.
+    size_t quadsUnderCoverLastFrame() const { return underCoverLast_; }
     // The next frame is drawn whole (the screen was exposed, resized or lost).
     void invalidate() { wholeNext_ = true; }
-    // Off: every frame that differs is drawn whole (for comparing the two).
+    // Off: every frame that differs is drawn whole, every quad of it, even where a quad over it
+    // covers it (for comparing the two).
     void setPartialRedraw(bool on) { partial_ = on; }
     // Draws the last recorded frame again whole, the way a frame drawn whole now would be.
     void redrawLastFrame();
@@ -171,9 +176,22 @@ private:
     static bool sameDraw(const Recorded& a, const Recorded& b);
     static bool sameRecorded(const Recorded& a, const Recorded& b);
     void settleTextures();
+    // Where one quad replaces what lies under it: what is drawn before it there is not drawn.
+    struct Cover {
+        size_t at = SIZE_MAX;
+        PixelBox box;
+    };
+    // The pixels a quad covers with opaque texels and its full opacity alone, so that it
+    // replaces whatever lies under them; empty when that is not known.
+    PixelBox opaquePixels(const Recorded& r) const;
+    // The largest such cover of part of `box` among the quads [first, end).
+    Cover findCover(const PixelBox& box, size_t first, size_t end) const;
+    // `box` less `cover`: at most four boxes, into `out`; how many.
+    static int outside(const PixelBox& box, const PixelBox& cover, PixelBox out[4]);
     // Orders the quads [first, end) touching `box` into batches (batches_, their vertices in
-    // vertices_).
-    void planBatches(const PixelBox& box, size_t first = 0, size_t end = SIZE_MAX);
+    // planned_). Under `cover` only the quads from its own on are drawn: those wholly under it
+    // are left out, and one colour all over is drawn only beside it.
+    void planBatches(const PixelBox& box, size_t first, size_t end, Cover cover);
     void drawBatches();
     bool ensureScreenCopy();
     // How many of the frame's first quads to take from the still part's picture, drawing that
@@ -199,7 +217,7 @@ private:
     // Copies the boxes of the kept copy onto the screen.
     void showScreenCopy(const DamageRegion& damage);
     // Draws the boxes of a screen-sized picture onto the screen, texel for texel.
-    void drawPictureBoxes(GLuint texture, const DamageRegion& damage);
+    void drawPictureBoxes(GLuint texture, std::span<const PixelBox> boxes);
     std::vector<uint8_t> readFramebuffer(GLuint framebuffer) const;
     // Draws vertices_ as one batch into the bound target.
     void flushBatch();
@@ -238,6 +256,14 @@ private:
     std::vector<Batch> batches_;
     std::vector<Vertex> planned_;
     std::vector<uint32_t> batchOf_;
+    // The pieces one-colour quads are drawn in beside a cover: for each quad the first of its
+    // pieces in piece_ (four corners each) and how many.
+    std::vector<Vertex> pieces_;
+    std::vector<uint32_t> pieceFirst_;
+    std::vector<uint8_t> pieceCount_;
+    // Each damage box's cover, and the boxes beside them, for the frame being drawn.
+    std::vector<Cover> covers_;
+    std::vector<PixelBox> beside_;
     PixelRect screen_{0, 0, 0, 0};
     Target screenTarget_{};
     RefPtr<Texture> screenCopy_;
@@ -261,6 +287,7 @@ private:
     // Frames drawn since the still part last served; past half a second of them its memory is let go.
     int stillIdleFrames_ = 0;
     size_t stillUsedLast_ = 0;
+    size_t underCoverLast_ = 0, underCoverPlanned_ = 0;
     // The first quads the last frame had in common with the one before, when it was drawn whole.
     size_t lastWholeUnchanged_ = 0;
     static constexpr int kStillPartKeptFrames = 30;

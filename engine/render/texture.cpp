@@ -131,7 +131,64 @@ void Texture::uploadRows(const Image& image, int firstRow, int rows) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width_, rows, GL_RGBA, GL_UNSIGNED_BYTE,
                     image.pixels.data() + size_t(firstRow) * size_t(width_) * 4);
+    noteOpaqueRows(image, firstRow, rows);
     markChanged(PixelBox{0, firstRow, width_, firstRow + rows});
+}
+
+void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
+    // Bands arrive from the top: the first starts the count, and one out of turn leaves it unknown.
+    if (firstRow == 0) {
+        blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
+        blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
+        opaqueRows_.assign(size_t(blocksWide_) * size_t(blocksHigh_), 0);
+    }
+    if (opaqueRows_.empty()) return;
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        const uint8_t* row = image.pixels.data() + size_t(y) * size_t(width_) * 4;
+        uint8_t* counts = opaqueRows_.data() + size_t(y / kOpaqueBlock) * size_t(blocksWide_);
+        for (int bx = 0; bx < blocksWide_; ++bx) {
+            const int x1 = std::min(width_, (bx + 1) * kOpaqueBlock);
+            uint8_t alpha = 255;
+            for (int x = bx * kOpaqueBlock; x < x1; ++x) alpha &= row[size_t(x) * 4 + 3];
+            if (alpha == 255) ++counts[bx];
+        }
+    }
+}
+
+bool Texture::blockOpaque(int bx, int by) const {
+    const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
+    return opaqueRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;
+}
+
+PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
+    if (page_) return page_->opaqueTexelsWithin(texels);
+    if (opaqueRows_.empty()) return {};
+    // The whole blocks inside, then the edge with the most blocks that are not opaque taken off
+    // until every block left is opaque.
+    int bx0 = std::max(0, (texels.x0 + kOpaqueBlock - 1) / kOpaqueBlock);
+    int by0 = std::max(0, (texels.y0 + kOpaqueBlock - 1) / kOpaqueBlock);
+    int bx1 = std::min(blocksWide_, texels.x1 / kOpaqueBlock), by1 = std::min(blocksHigh_, texels.y1 / kOpaqueBlock);
+    while (bx0 < bx1 && by0 < by1) {
+        int left = 0, right = 0, bottom = 0, top = 0;
+        for (int by = by0; by < by1; ++by) {
+            left += !blockOpaque(bx0, by);
+            right += !blockOpaque(bx1 - 1, by);
+        }
+        for (int bx = bx0; bx < bx1; ++bx) {
+            top += !blockOpaque(bx, by0);
+            bottom += !blockOpaque(bx, by1 - 1);
+        }
+        const int worst = std::max({left, right, top, bottom});
+        if (worst == 0) {
+            const PixelBox found{bx0 * kOpaqueBlock, by0 * kOpaqueBlock, bx1 * kOpaqueBlock, by1 * kOpaqueBlock};
+            return found.intersection(texels).intersection({0, 0, width_, height_});
+        }
+        if (worst == left) ++bx0;
+        else if (worst == right) --bx1;
+        else if (worst == top) ++by0;
+        else --by1;
+    }
+    return {};
 }
 
 RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {
@@ -203,6 +260,8 @@ bool Texture::upload(const Image* image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    opaqueRows_.clear();
+    if (image && !renderTarget_) noteOpaqueRows(*image, 0, height_);
     markChanged();
     // Pictures of any size (ES 2 allows non-powers of two only with clamping and no mipmaps).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

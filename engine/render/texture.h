@@ -61,6 +61,11 @@ public:
     // Linear filtering (the default) or nearest texel; a region sets its page's.
     void setSmooth(bool smooth);
 
+    // A rectangle of the page's texels (from its top-left) within `texels` where every texel is
+    // opaque, as large as a quick search finds; empty when there is none or it is not known.
+    // Known for pictures from files and images, not for render targets.
+    PixelBox opaqueTexelsWithin(PixelBox texels) const;
+
     // Makes the GL objects again in the current context. The old names died with the old
     // context, so they are forgotten rather than deleted. Render targets come back blank.
     // A region owns no GL object: it reloads its page.
@@ -98,6 +103,9 @@ protected:
 private:
     bool upload(const Image* image);
     void applyFilter() const;
+    // Counts the opaque rows of each block among rows [firstRow, firstRow + rows) of `image`.
+    void noteOpaqueRows(const Image& image, int firstRow, int rows);
+    bool blockOpaque(int bx, int by) const;
 
     RefPtr<Texture> page_;
     // A region's top-left pixel in its page.
@@ -114,6 +122,11 @@ private:
     mutable uint64_t version_ = 0;
     mutable uint64_t settledVersion_ = 0;
     mutable PixelBox changed_;
+    // For each block of kOpaqueBlock x kOpaqueBlock texels (row by row from the top-left), how
+    // many of its rows are opaque; empty when not known.
+    static constexpr int kOpaqueBlock = 16;
+    std::vector<uint8_t> opaqueRows_;
+    int blocksWide_ = 0, blocksHigh_ = 0;
 };
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // Whole games drawn as a person sees them: frames are drawn only where the picture changed (or
-// partly from a kept picture of what lies still under a sliding menu or a fading veil), and every
-// screen (the drawing board and its menus included) then shows exactly what drawing each frame
-// whole would show.
+// partly from a kept picture of what lies still under a sliding menu or a fading veil, and not
+// where an opaque picture covers what is under it), and every screen (the drawing board and its
+// menus included) then shows exactly what drawing each frame whole, every quad of it, would show.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -42,7 +42,10 @@ TEST_P(PartialRedrawTest, EveryScreenShowsWhatAWholeRedrawWould) {
         lastCompared = screen;
         if (stillUsed) ++comparedFromStill;
         const std::vector<uint8_t> shown = renderer.readScreen();
+        // Every quad drawn, also where one over it covers it with opaque texels.
+        renderer.setPartialRedraw(false);
         renderer.redrawLastFrame();
+        renderer.setPartialRedraw(true);
         if (renderer.readScreen() != shown && mismatches++ < 5) {
             // On stderr: the player's output is captured.
             std::fprintf(stderr, "on %s, frame %llu: the frame drawn in part differs from it drawn whole\n",

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "engine/app/main_thread.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/layer_color.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
@@ -92,10 +95,16 @@ struct RedrawTest : ::testing::Test {
         }
         const int width = int(director.winSizeInPixels().width);
         EXPECT_EQ(differing, 0u) << what << ": first at pixel " << int(first) % width << "," << int(first) / width;
+        // Every quad drawn, also where one over it covers it.
+        r.setPartialRedraw(false);
+        r.redrawLastFrame();
+        r.setPartialRedraw(true);
+        EXPECT_TRUE(r.readScreen() == whole) << what << ": leaving out what is covered changed the picture";
         expectSameAsDrawnDirectly(whole, what);
     }
-    // The window drawn again straight into a picture, as frames were drawn before any of them
-    // was kept: its pixels are the screen's when the window has two pixels a point (the art's).
+    // The window drawn again into a picture, as a screenshot is: its pixels are the screen's when
+    // the window has two pixels a point (the art's), give or take the one step by which a GL may
+    // round a filtered blend into its screen's storage and into a texture's differently.
     void expectSameAsDrawnDirectly(const std::vector<uint8_t>& screen, const std::string& what) {
         const std::string path = ::testing::TempDir() + "redraw_direct_" + std::to_string(getpid()) + ".png";
         ASSERT_TRUE(director.saveScreenshot(path, Director::Framing::Window));
@@ -109,7 +118,7 @@ struct RedrawTest : ::testing::Test {
             for (int x = 0; x < w; ++x) {
                 const Color4B d = direct->pixel(x, h - 1 - y);
                 const uint8_t* s = &screen[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                if (d.r != s[0] || d.g != s[1] || d.b != s[2]) ++differing;
+                if (std::abs(d.r - s[0]) > 1 || std::abs(d.g - s[1]) > 1 || std::abs(d.b - s[2]) > 1) ++differing;
             }
         }
         EXPECT_EQ(differing, 0) << what << ": pixels differing from the window drawn directly";
@@ -261,6 +270,39 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
     EXPECT_LT(director.lastFrameStats().redrawnPixels, screenPixels() / 10);
     EXPECT_EQ(renderer.quadsFromStillPartLastFrame(), 0u);
     expectSameAsWholeRedraw("a spot moved under a still veil");
+}
+
+TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) {
+    // A picture opaque in its middle, soft at its rim and shaded across, so filtering shows: drawn
+    // scaled at a fraction of a pixel, over the sky, a spot and a band of one colour.
+    Image picture = Image::blank(120, 90);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int rim = std::min({x, y, picture.width - 1 - x, picture.height - 1 - y});
+            const auto alpha = uint8_t(std::min(255, rim * 26));
+            picture.setPixel(x, y, {uint8_t(x * 2), uint8_t(y * 2), uint8_t((x + y) % 256), alpha});
+        }
+    }
+    auto sprite = Sprite::createWithTexture(Texture::createFromImage(picture, 2));
+    ASSERT_TRUE(sprite);
+    sprite->setScale(1.37f);
+    sprite->setPosition(120.3f, 215.6f);
+    scene->addChild(sprite, 5);
+    auto band = LayerColor::create({250, 250, 250, 120}, 320, 40);
+    band->setPosition(0, 220);
+    scene->addChild(band, 4);
+    Renderer& renderer = director.renderer();
+    size_t covered = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        sprite->setPosition(sprite->position() + Vec2{3.3f, 1.7f});
+        spots[2]->setOpacity(GLubyte(100 + 25 * frame));
+        director.step(1.f / 60);
+        ASSERT_TRUE(director.lastFrameStats().drawn);
+        covered += renderer.quadsUnderCoverLastFrame();
+        expectSameAsWholeRedraw("frame " + std::to_string(frame));
+    }
+    EXPECT_GT(covered, 0u) << "nothing was left out under the picture";
 }
 
 TEST_F(RedrawTest, ExposingOrResizingTheWindowDrawsItWhole) {

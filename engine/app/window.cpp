@@ -4,8 +4,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "engine/app/file_utils.h"
 #include "engine/core/log.h"
@@ -14,6 +16,17 @@
 
 namespace engine {
 namespace {
+
+// Without a GPU, Mesa's llvmpipe starts a rasteriser thread for every core, and every frame wakes
+// them all. Past six, a frame of the game's size is drawn no sooner, while a frame that changes a
+// little costs much more (an examination waiting, 640 x 960 on 15 cores: 0.21 cores with 15
+// threads, 0.13 with 6). It reads the setting when the GL starts; a value already set stands,
+// other GLs ignore it, and the programs the game starts do not inherit it (true: it was set here).
+bool capSoftwareRasteriserThreads() {
+    constexpr int kMostThreads = 6;
+    if (std::getenv("LP_NUM_THREADS") || SDL_GetCPUCount() <= kMostThreads) return false;
+    return setenv("LP_NUM_THREADS", std::to_string(kMostThreads).c_str(), 0) == 0;
+}
 
 // SDL reports the size it asked for. On X11 without a window manager, fullscreen is refused and
 // the window keeps its size, yet SDL takes the screen's size as the window's until the window is
@@ -65,6 +78,13 @@ SDL_Surface* loadWindowIcon(const std::string& icon) {
 }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config) {
+    const bool capped = capSoftwareRasteriserThreads();
+    struct Uncap {
+        bool capped;
+        ~Uncap() {
+            if (capped) unsetenv("LP_NUM_THREADS");
+        }
+    } uncap{capped};
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logError("window: cannot start SDL video: %s", SDL_GetError());
         return nullptr;

@@ -294,7 +294,8 @@ void Renderer::checkScreenKept() {
     if (!screenCopy_ || ++drawnSinceCheck_ < (screenKept_ ? kRecheckEvery : 1)) return;
     drawnSinceCheck_ = 0;
     // The screen just shown, read from the buffer the next frame will draw into.
-    const bool kept = readFramebuffer(GLuint(screenFramebuffer_)) == readFramebuffer(screenCopy_->framebuffer());
+    const bool kept =
+        readFramebuffer(GLuint(screenFramebuffer_)) == readFramebuffer(screenCopy_->framebuffer());
     if (!kept) {
         if (screenKept_) logInfo("renderer: the screen no longer keeps its picture after a swap; frames are shown whole");
         screenKept_ = false;
@@ -455,7 +456,8 @@ PixelBox Renderer::opaquePixels(const Recorded& r) const {
     // Texels to screen pixels along the quad's own mapping, a pixel in from every side.
     const Target& t = screenTarget_;
     const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
-    const auto along = [](float t0, float t1, float p0, float p1, float from, float to, float* lo, float* hi) {
+    const auto along = [](float t0, float t1, float p0, float p1, float from, float to, float* lo,
+                          float* hi) {
         const float a = p0 + (from - t0) / (t1 - t0) * (p1 - p0), b = p0 + (to - t0) / (t1 - t0) * (p1 - p0);
         *lo = std::min(a, b), *hi = std::max(a, b);
     };
@@ -464,7 +466,8 @@ PixelBox Renderer::opaquePixels(const Recorded& r) const {
           float(t.viewport[0]) + c[1].position.x * sx, float(texels.x0), float(texels.x1), &x0, &x1);
     along(c[0].v * page.height, c[2].v * page.height, float(t.viewport[1]) + c[0].position.y * sy,
           float(t.viewport[1]) + c[2].position.y * sy, float(texels.y0), float(texels.y1), &y0, &y1);
-    const PixelBox inner{int(std::ceil(x0)) + 1, int(std::ceil(y0)) + 1, int(std::floor(x1)) - 1, int(std::floor(y1)) - 1};
+    const PixelBox inner{int(std::ceil(x0)) + 1, int(std::ceil(y0)) + 1, int(std::floor(x1)) - 1,
+                         int(std::floor(y1)) - 1};
     return inner.intersection(r.bounds);
 }
 
@@ -531,13 +534,16 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
             if (oneColour && bounds.intersects(cover.box)) {
                 // The same colour everywhere: its pieces beside the cover draw what it would there.
                 // Their outer edges are the quad's own, their inner ones the cover's pixel edges.
-                const float x0 = std::min(c[0].position.x, c[1].position.x), x1 = std::max(c[0].position.x, c[1].position.x);
-                const float y0 = std::min(c[0].position.y, c[2].position.y), y1 = std::max(c[0].position.y, c[2].position.y);
+                const float x0 = std::min(c[0].position.x, c[1].position.x),
+                            x1 = std::max(c[0].position.x, c[1].position.x);
+                const float y0 = std::min(c[0].position.y, c[2].position.y),
+                            y1 = std::max(c[0].position.y, c[2].position.y);
                 const float cx0 = std::clamp(float(cover.box.x0 - t.viewport[0]) * px, x0, x1);
                 const float cx1 = std::clamp(float(cover.box.x1 - t.viewport[0]) * px, x0, x1);
                 const float cy0 = std::clamp(float(cover.box.y0 - t.viewport[1]) * py, y0, y1);
                 const float cy1 = std::clamp(float(cover.box.y1 - t.viewport[1]) * py, y0, y1);
-                const float beside[4][4] = {{x0, y0, x1, cy0}, {x0, cy1, x1, y1}, {x0, cy0, cx0, cy1}, {cx1, cy0, x1, cy1}};
+                const float beside[4][4] = {
+                    {x0, y0, x1, cy0}, {x0, cy1, x1, y1}, {x0, cy0, cx0, cy1}, {cx1, cy0, x1, cy1}};
                 ++underCoverPlanned_;
                 pieceFirst_[i] = uint32_t(pieces_.size() / 4);
                 for (const auto& b : beside) {

@@ -167,7 +167,8 @@ PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
     // until every block left is opaque.
     int bx0 = std::max(0, (texels.x0 + kOpaqueBlock - 1) / kOpaqueBlock);
     int by0 = std::max(0, (texels.y0 + kOpaqueBlock - 1) / kOpaqueBlock);
-    int bx1 = std::min(blocksWide_, texels.x1 / kOpaqueBlock), by1 = std::min(blocksHigh_, texels.y1 / kOpaqueBlock);
+    int bx1 = std::min(blocksWide_, texels.x1 / kOpaqueBlock),
+        by1 = std::min(blocksHigh_, texels.y1 / kOpaqueBlock);
     while (bx0 < bx1 && by0 < by1) {
         int left = 0, right = 0, bottom = 0, top = 0;
         for (int by = by0; by < by1; ++by) {
@@ -180,13 +181,18 @@ PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
         }
         const int worst = std::max({left, right, top, bottom});
         if (worst == 0) {
-            const PixelBox found{bx0 * kOpaqueBlock, by0 * kOpaqueBlock, bx1 * kOpaqueBlock, by1 * kOpaqueBlock};
+            const PixelBox found{bx0 * kOpaqueBlock, by0 * kOpaqueBlock, bx1 * kOpaqueBlock,
+                                 by1 * kOpaqueBlock};
             return found.intersection(texels).intersection({0, 0, width_, height_});
         }
-        if (worst == left) ++bx0;
-        else if (worst == right) --bx1;
-        else if (worst == top) ++by0;
-        else --by1;
+        if (worst == left)
+            ++bx0;
+        else if (worst == right)
+            --bx1;
+        else if (worst == top)
+            ++by0;
+        else
+            --by1;
     }
     return {};
 }

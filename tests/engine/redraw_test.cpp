@@ -118,7 +118,8 @@ struct RedrawTest : ::testing::Test {
             for (int x = 0; x < w; ++x) {
                 const Color4B d = direct->pixel(x, h - 1 - y);
                 const uint8_t* s = &screen[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                if (std::abs(d.r - s[0]) > 1 || std::abs(d.g - s[1]) > 1 || std::abs(d.b - s[2]) > 1) ++differing;
+                if (std::abs(d.r - s[0]) > 1 || std::abs(d.g - s[1]) > 1 || std::abs(d.b - s[2]) > 1)
+                    ++differing;
             }
         }
         EXPECT_EQ(differing, 0) << what << ": pixels differing from the window drawn directly";

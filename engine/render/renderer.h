@@ -234,6 +234,7 @@ private:
     // The screen has 8 bits for each of red, green, blue and alpha, as the kept copy has: blends
     // may read the alpha, and a check compares the two.
     bool screenLikeCopy_ = false;
+    // The screen's storage reaches the frame's far corner (screenReachesFarCorner).
     bool screenFits_ = false;
     RefPtr<Texture> white_;
 
@@ -257,7 +258,7 @@ private:
     std::vector<Vertex> planned_;
     std::vector<uint32_t> batchOf_;
     // The pieces one-colour quads are drawn in beside a cover: for each quad the first of its
-    // pieces in piece_ (four corners each) and how many.
+    // pieces in pieces_ (four corners each) and how many.
     std::vector<Vertex> pieces_;
     std::vector<uint32_t> pieceFirst_;
     std::vector<uint8_t> pieceCount_;

@@ -349,6 +349,8 @@ void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertice
         r.cut = !r.clip.contains(reach);
         r.page = texture->page();
         r.textureId = texture->id();
+        // Taken while the texture is sure to be alive, and for quads large enough to hide much.
+        if (r.bounds.area() * 64 >= screenBox().area()) r.opaque = opaquePixels(r);
         if (frameTextures_.empty() || frameTextures_.back().get() != texture) {
             frameTextures_.emplace_back(const_cast<Texture*>(texture));
         }
@@ -479,7 +481,7 @@ Renderer::Cover Renderer::findCover(const PixelBox& box, size_t first, size_t en
     for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
         const Recorded& r = shown_[i];
         if (r.clears || r.bounds.intersection(box).area() < least) continue;
-        const PixelBox covered = opaquePixels(r).intersection(box);
+        const PixelBox covered = r.opaque.intersection(box);
         if (covered.area() >= least && covered.area() > best.box.area()) best = {i, covered};
     }
     return best;

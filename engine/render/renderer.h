@@ -145,6 +145,8 @@ private:
         PixelBox bounds;
         // Whether the clip cuts it.
         bool cut;
+        // The pixels it covers with opaque texels alone (opaquePixels), for a large quad.
+        PixelBox opaque;
         bool clears;
         Color4F clearColor;
     };
@@ -182,7 +184,8 @@ private:
         PixelBox box;
     };
     // The pixels a quad covers with opaque texels and its full opacity alone, so that it
-    // replaces whatever lies under them; empty when that is not known.
+    // replaces whatever lies under them; empty when that is not known. Reads its page, so only
+    // while the quad is recorded.
     PixelBox opaquePixels(const Recorded& r) const;
     // The largest such cover of part of `box` among the quads [first, end).
     Cover findCover(const PixelBox& box, size_t first, size_t end) const;

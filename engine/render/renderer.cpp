@@ -276,8 +276,6 @@ void Renderer::redrawLastFrame() {
     drawInto(whole, copyBehind_);
     if (copyBehind_) {
         shownLast_ = whole;
-        // A check after the next frame may compare the screen with the copy.
-        copyScreenInto(*screenCopy_);
     } else {
         showScreenCopy(whole);
     }
@@ -433,18 +431,21 @@ void Renderer::settleTextures() {
     for (const RefPtr<Texture>& t : frameTextures_) t->settleChanges();
 }
 
+bool Renderer::upright(const Vertex* c) {
+    return c[0].position.y == c[1].position.y && c[2].position.y == c[3].position.y &&
+           c[0].position.x == c[2].position.x && c[1].position.x == c[3].position.x;
+}
+
 PixelBox Renderer::opaquePixels(const Recorded& r) const {
-    if (r.clears || !r.page || r.page->isRenderTarget()) return {};
+    if (r.clears || !r.page) return {};
     if (r.blend != BlendFunc::premultiplied() && r.blend != BlendFunc::opaque()) return {};
     const Vertex* c = r.corners;
     for (int i = 0; i < 4; ++i) {
         if (c[i].color.a != 255) return {};
     }
-    // Upright and unturned on its page: bottom-left, bottom-right, top-left, top-right.
-    const bool upright = c[0].position.y == c[1].position.y && c[2].position.y == c[3].position.y &&
-                         c[0].position.x == c[2].position.x && c[1].position.x == c[3].position.x &&
-                         c[0].v == c[1].v && c[2].v == c[3].v && c[0].u == c[2].u && c[1].u == c[3].u;
-    if (!upright || c[0].u == c[1].u || c[0].v == c[2].v || c[0].position.x == c[1].position.x ||
+    // Upright on the screen and unturned on its page.
+    const bool unturned = c[0].v == c[1].v && c[2].v == c[3].v && c[0].u == c[2].u && c[1].u == c[3].u;
+    if (!upright(c) || !unturned || c[0].u == c[1].u || c[0].v == c[2].v || c[0].position.x == c[1].position.x ||
         c[0].position.y == c[2].position.y)
         return {};
     const Size page = r.page->pixelSize();
@@ -530,9 +531,7 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
             }
             const Vertex* c = r.corners;
             const bool oneColour = r.textureId == white_->id() && c[0].color == c[1].color &&
-                                   c[0].color == c[2].color && c[0].color == c[3].color &&
-                                   c[0].position.y == c[1].position.y && c[2].position.y == c[3].position.y &&
-                                   c[0].position.x == c[2].position.x && c[1].position.x == c[3].position.x;
+                                   c[0].color == c[2].color && c[0].color == c[3].color && upright(c);
             if (oneColour && bounds.intersects(cover.box)) {
                 // The same colour everywhere: its pieces beside the cover draw what it would there.
                 // Their outer edges are the quad's own, their inner ones the cover's pixel edges.

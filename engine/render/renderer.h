@@ -183,6 +183,9 @@ private:
         size_t at = SIZE_MAX;
         PixelBox box;
     };
+    // Whether a quad's corners (bottom-left, bottom-right, top-left, top-right) make an upright
+    // rectangle on the screen.
+    static bool upright(const Vertex* corners);
     // The pixels a quad covers with opaque texels and its full opacity alone, so that it
     // replaces whatever lies under them; empty when that is not known. Reads its page, so only
     // while the quad is recorded.

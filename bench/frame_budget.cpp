@@ -231,6 +231,15 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
             pass.add(screen, stats, textures, decodes, resident, heap);
             gAtPeak.look(name, resident);
         };
+        if (gSlowMs > 0) {
+            // A slow frame is most often a picture the loader had not decoded ahead: name it.
+            TextureCache::instance().setLoadObserver([&](std::string_view name, TextureLoad how) {
+                if (how == TextureLoad::Prefetched) return;
+                std::printf("  decoded on the game thread (%s): %.*s\n",
+                            how == TextureLoad::Waited ? "waited" : "not ahead", int(name.size()),
+                            name.data());
+            });
+        }
         Autoplayer autoplayer(options);
         player = &autoplayer;
         std::printf("patient %d:\n", patient);

@@ -237,6 +237,9 @@ void Director::switchScene() {
     }
     // What may come after this screen loads now that it has the stage alone.
     if (!transitionIn) TextureCache::instance().settle();
+    // Input turned off for the screen that was there (one that waited to leave) is not this
+    // one's to inherit.
+    if (!transitionIn) setInputEnabled(true);
 }
 
 void Director::setInputEnabled(bool on) {

@@ -62,6 +62,9 @@ public:
     // afterwards, granted or not.
     void toggleFullscreen();
     Renderer& renderer() const;
+    // Whether frame ends send the pictures decoded ahead to GL (not without a renderer, as in
+    // tests of the logic alone): only then is waiting for them worth a frame.
+    bool uploadsPictures() const { return renderer_ != nullptr; }
 
     // Seconds per frame of the real-time loop.
     float animationInterval() const { return interval_; }
@@ -104,7 +107,8 @@ public:
     void resume() { paused_ = false; }
     bool isPaused() const { return paused_; }
 
-    // Input is off while a transition runs.
+    // Input is off while a transition runs, or while a screen turns it off; a scene taking the
+    // stage alone turns it on again.
     void setInputEnabled(bool on);
     bool isInputEnabled() const { return inputEnabled_; }
 

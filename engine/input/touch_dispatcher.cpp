@@ -208,6 +208,20 @@ void TouchDispatcher::deliverStandard(Phase phase, size_t count) {
 
 void TouchDispatcher::dispatch(Phase phase, const std::vector<Touch*>& touches) {
     if (!enabled_ || touches.empty()) return;
+    // A handler may start a delivery of its own (turning input off cancels the other fingers):
+    // the one under way keeps its lists.
+    if (depth_ > 0) {
+        Scratch outer{std::move(left_),  std::move(one_),    std::move(beginning_),
+                      std::move(order_), std::move(ranked_), std::move(slots_)};
+        deliver(phase, touches);
+        left_ = std::move(outer.left), one_ = std::move(outer.one), beginning_ = std::move(outer.beginning);
+        order_ = std::move(outer.order), ranked_ = std::move(outer.ranked), slots_ = std::move(outer.slots);
+        return;
+    }
+    deliver(phase, touches);
+}
+
+void TouchDispatcher::deliver(Phase phase, const std::vector<Touch*>& touches) {
     ++depth_;
     // Owners stay alive for the whole delivery, whatever the handlers remove.
     const size_t keepBase = keep_.size();

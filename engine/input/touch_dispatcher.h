@@ -115,6 +115,14 @@ private:
     };
     std::vector<Ranked> ranked_;
     std::vector<size_t> slots_;  // competitors that would not claim the touch
+    // The lists above, set aside while a handler's own delivery runs.
+    struct Scratch {
+        std::vector<Touch*> left, one, beginning;
+        std::vector<size_t> order;
+        std::vector<Ranked> ranked;
+        std::vector<size_t> slots;
+    };
+    void deliver(Phase phase, const std::vector<Touch*>& touches);
     int depth_ = 0;
     bool enabled_ = true;
 };

@@ -311,6 +311,31 @@ void TextureCache::settle() {
     deferred_.clear();
 }
 
+bool TextureCache::isLoading(std::span<const std::string> names) {
+    return std::any_of(names.begin(), names.end(), [this](const std::string& name) {
+        if (textures_.contains(name)) return false;
+        const std::string path = resolve(name, true).path;
+        return std::find(awaiting_.begin(), awaiting_.end(), path) != awaiting_.end() ||
+               std::find(deferred_.begin(), deferred_.end(), path) != deferred_.end() ||
+               (partial_ && partial_->path == path);
+    });
+}
+
+void TextureCache::hurry(std::span<const std::string> names) {
+    // Backwards, so that the first name's file ends up first in the queue.
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (textures_.contains(*name)) continue;
+        const std::string path = resolve(*name, true).path;
+        if (const auto later = std::find(deferred_.begin(), deferred_.end(), path);
+            later != deferred_.end()) {
+            deferred_.erase(later);
+            awaiting_.push_back(path);
+        }
+        if (std::find(awaiting_.begin(), awaiting_.end(), path) != awaiting_.end())
+            loader_.requestFirst(path);
+    }
+}
+
 void TextureCache::uploadPrefetched() {
     stats_.lastUploadMs = 0;
     const auto start = Clock::now();

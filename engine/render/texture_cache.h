@@ -69,6 +69,13 @@ public:
     void prefetch(std::span<const std::string> names, std::span<const std::string> later = {});
     // The screen has the stage to itself (the director says so): the set's later decodes start.
     void settle();
+    // Whether the file of any of these pictures is on its way in for the prefetched set (queued,
+    // being decoded, or waiting to be sent to GL): a screen built of them now would decode or
+    // upload it in the frame that builds it.
+    bool isLoading(std::span<const std::string> names);
+    // Puts those of these pictures' files that are on their way in ahead of every other decode;
+    // those of the set's later part start at once.
+    void hurry(std::span<const std::string> names);
     // Decodes of the set still queued or under way on the worker.
     size_t prefetchDecodesPending() const { return loader_.pendingCount(); }
     // Uploads finished decodes of the prefetched set within a small budget per call. The

@@ -29,6 +29,17 @@ void TextureLoader::request(const std::string& path) {
     changed_.notify_all();
 }
 
+void TextureLoader::requestFirst(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (running_ == path ||
+        std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; }))
+        return;
+    std::erase(queue_, path);
+    queue_.push_front(path);
+    if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
+    changed_.notify_all();
+}
+
 void TextureLoader::decodeQueued(std::chrono::steady_clock::duration budget) {
     if (useWorker_) return;
     const auto start = std::chrono::steady_clock::now();

@@ -48,6 +48,8 @@ public:
     // Queues a decode, unless this path is already queued, being decoded or finished and not yet
     // taken. The worker starts on the first request.
     void request(const std::string& path);
+    // The same, but ahead of every decode queued (one queued already moves up).
+    void requestFirst(const std::string& path);
     // Without a worker: decodes queued files here, oldest first, until `budget` has been spent
     // (at least one file, so the queue always moves). Does nothing when a worker runs.
     void decodeQueued(std::chrono::steady_clock::duration budget);

@@ -201,6 +201,51 @@ void ScreenTable::askAheadOnStage(engine::Node& shown, GameScreen screen) {
         })));
 }
 
+namespace {
+
+const engine::TimerKey kWaitingForPictures = engine::TimerKey::named("ScreenTable::showWhenLoaded");
+// Compared, never followed: a node that dies takes its timer with it.
+const engine::Node* gWaiting = nullptr;
+
+}  // namespace
+
+bool ScreenTable::isWaitingForPictures() {
+    return gWaiting && engine::scheduler().isScheduled(gWaiting, kWaitingForPictures);
+}
+
+bool ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
+                                 std::function<void(engine::RefPtr<engine::Scene>)> show) {
+    if (!isBuilt(screen)) return sceneFor(screen) != nullptr;
+    const auto build = [screen, show = std::move(show)] {
+        if (engine::RefPtr<engine::Scene> scene = sceneFor(screen)) show(std::move(scene));
+    };
+    engine::TextureCache& cache = engine::TextureCache::instance();
+    const std::vector<std::string> names =
+        picturesOf(screen, GameSharedService::getGameInstance()->patientId);
+    if (!engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
+        build();
+        return true;
+    }
+    // A tap soon after a screen came in, or a slow device: the worker is still decoding what
+    // may come next. Waiting a few frames beats decoding megabytes in the tap's frame. The
+    // screen is as good as gone: like a transition, it takes no more touches meanwhile (not
+    // even the rest of this frame's).
+    cache.hurry(names);
+    engine::Director::instance().setInputEnabled(false);
+    engine::Node* waiting = &asking;
+    gWaiting = waiting;
+    engine::scheduler().schedule(
+        waiting, kWaitingForPictures,
+        [waiting, names, build](float) {
+            if (engine::TextureCache::instance().isLoading(names)) return;
+            engine::scheduler().unschedule(waiting, kWaitingForPictures);
+            engine::Director::instance().setInputEnabled(true);
+            build();
+        },
+        0);
+    return true;
+}
+
 bool ScreenTable::isBuilt(GameScreen screen) { return entryFor(screen).scene != nullptr; }
 
 const char* ScreenTable::nameOf(GameScreen screen) { return entryFor(screen).name; }

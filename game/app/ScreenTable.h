@@ -2,6 +2,7 @@
 // it draws, so those of the screens that can come next are decoded while this one plays.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ public:
     // The same asking ahead for a screen shown another way (the drawing board pushed over the
     // result, the result when the board leaves): in `shown`'s first frame on the stage.
     static void askAheadOnStage(engine::Node& shown, GameScreen screen);
+    // Builds the screen and hands it to `show` once the pictures it draws that were asked for
+    // ahead are in, so the frame that builds it decodes nothing: at once when they are, else
+    // in a later frame, with its pictures hurried ahead of the rest; `asking` (the screen on the stage) goes
+    // on meanwhile, without input, and if it leaves the stage first nothing is built. `show` is not called
+    // for a screen that is not built yet (false, with its log line).
+    static bool showWhenLoaded(engine::Node& asking, GameScreen screen,
+                               std::function<void(engine::RefPtr<engine::Scene>)> show);
+    // Whether a screen asked for by showWhenLoaded is waiting for its pictures.
+    static bool isWaitingForPictures();
     static bool isBuilt(GameScreen screen);
     static const char* nameOf(GameScreen screen);
 

@@ -1,16 +1,20 @@
 // The scripted player's eyes and hands.
 #include "game/autoplay/Autoplayer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/app/desktop_input.h"
 #include "engine/app/director.h"
 #include "engine/app/event_injector.h"
 #include "engine/core/log.h"
+#include "engine/render/texture_loader.h"
 #include "engine/scene/scale9_sprite.h"
 #include "engine/scene/sprite.h"
 #include "engine/scene/sprite_frame.h"
+#include "game/app/ScreenTable.h"
 
 using namespace engine;
 
@@ -130,14 +134,29 @@ bool Autoplayer::isShown(const Node* node) {
     return true;
 }
 
-void Autoplayer::frame() {
+float Autoplayer::frame() {
     Director::instance().step(kFrame);
-    elapsed_ += kFrame;
     if (options_.afterFrame) options_.afterFrame();
+    // These frames outrun the clock the loader's worker decodes by: while the next screen waits
+    // for its pictures, the time a person would give it is not counted (within a bound, so a
+    // fault cannot hold the player for ever).
+    using Clock = std::chrono::steady_clock;
+    if (!ScreenTable::isWaitingForPictures()) {
+        waitingSince_.reset();
+    } else {
+        if (!waitingSince_) waitingSince_ = Clock::now();
+        if (Clock::now() - *waitingSince_ < std::chrono::seconds(20)) {
+            // The worker needs the core more than these frames do.
+            if constexpr (TextureLoader::kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        }
+    }
+    elapsed_ += kFrame;
+    return kFrame;
 }
 
 void Autoplayer::wait(float seconds) {
-    for (float t = 0; t < seconds; t += kFrame) frame();
+    for (float t = 0; t < seconds;) t += frame();
 }
 
 void Autoplayer::tap(Vec2 at) {
@@ -177,9 +196,9 @@ void Autoplayer::tilt(double x, double y) {
 }
 
 bool Autoplayer::waitUntil(const std::function<bool()>& seen, float timeoutSeconds) {
-    for (float t = 0; t < timeoutSeconds; t += kFrame) {
+    for (float t = 0; t < timeoutSeconds;) {
         if (seen()) return true;
-        frame();
+        t += frame();
     }
     return seen();
 }

@@ -3,8 +3,10 @@
 // input path (taps, drags, holds, Back, tilt), frame by frame on the virtual clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,12 +97,14 @@ private:
     // Plays until the player stops: empty when it got where it was sent, else why it did not.
     std::string playOn();
     std::vector<engine::Node*> findFrames(const std::string& name, bool firstOnly) const;
-    void frame();
+    // One frame; the seconds it counts for in the player's time.
+    float frame();
     void screenshot(const std::string& name);
     const Move* current() const;
 
     AutoplayOptions options_;
     double elapsed_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> waitingSince_;
     int shots_ = 0;
     std::string lastScreen_;
 };

@@ -279,10 +279,10 @@ void DisplayScene::replayClickCallBack(Node*) {
     playButtonSound();
     GameProgress::forget();
     GameSharedService::getGameInstance()->resetForReplay();
-    auto title = ScreenTable::sceneFor(GameScreen::GameStart);
     // Without the title screen the result stays up (the table has said why).
-    if (!title) return;
-    Director::instance().replaceScene(TransitionFade::create(0.2f, title));
+    ScreenTable::showWhenLoaded(*this, GameScreen::GameStart, [](RefPtr<Scene> title) {
+        Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(title)));
+    });
 }
 
 void DisplayScene::clickDrawButton(Node*) {

@@ -189,11 +189,11 @@ void PN_GameStart::addBadge() {
 void PN_GameStart::menuCallback(Node* sender) {
     AudioEngine::instance().playEffect(kButtonSound);
     if (!sender || sender->tag() != kStartTag) return;
-    auto next = ScreenTable::sceneFor(GameScreen::SelectBaby);
-    if (!next) return;
-    // A new game: the one kept is let go.
-    GameProgress::forget();
-    Director::instance().replaceScene(TransitionFade::create(0.2f, next));
+    ScreenTable::showWhenLoaded(*this, GameScreen::SelectBaby, [](RefPtr<Scene> next) {
+        // A new game: the one kept is let go.
+        GameProgress::forget();
+        Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(next)));
+    });
 }
 
 void PN_GameStart::goOnCallback(Node*) {

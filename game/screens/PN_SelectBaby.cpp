@@ -143,7 +143,8 @@ void PN_SelectBaby::nextScene(Node*) {
     AudioEngine::instance().playEffect(kButtonSound);
     GameSharedService::getGameInstance()->patientId = patientChoice_;
     // Until that examination exists the selection stays (the table says so in the log).
-    auto next = ScreenTable::sceneFor(GameSharedService::firstExamination(patientChoice_));
-    if (!next) return;
-    Director::instance().replaceScene(TransitionFade::create(0.2f, next));
+    ScreenTable::showWhenLoaded(
+        *this, GameSharedService::firstExamination(patientChoice_), [](RefPtr<Scene> next) {
+            Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(next)));
+        });
 }

@@ -222,7 +222,15 @@ void SummaryNotePopUp::exitClick(Node*) {
     if (exitItem_) exitItem_->setEnabled(false);
     AudioEngine::instance().playEffect("sub_button.wav");
     const GameScreen next = GameSharedService::getGameInstance()->nextScreen();
-    auto scene = sceneSource() ? sceneSource()(next) : ScreenTable::sceneFor(next);
+    if (sceneSource()) {
+        goOn(sceneSource()(next));
+    } else if (!ScreenTable::showWhenLoaded(*this, next,
+                                            [this](RefPtr<Scene> scene) { goOn(std::move(scene)); })) {
+        goOn(nullptr);
+    }
+}
+
+void SummaryNotePopUp::goOn(RefPtr<Scene> scene) {
     if (!scene) {
         // The way on is not built yet: the note stays, and can be tapped again.
         if (exitItem_) exitItem_->setEnabled(true);

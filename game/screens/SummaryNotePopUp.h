@@ -30,6 +30,8 @@ public:
     void showZhangZi(int n);
     void showSummaryResult(int row, int grade);
     void exitClick(engine::Node* sender);
+    // Leaves the notebook for `next`; null keeps it up.
+    void goOn(engine::RefPtr<engine::Scene> next);
 
     // The stamp picture for a grade.
     static const char* stampFile(int grade);

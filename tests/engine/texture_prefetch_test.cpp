@@ -174,6 +174,48 @@ TEST_F(PrefetchTest, LaterPicturesWaitForTheScreenToSettle) {
     EXPECT_EQ(cache().stats().uploads, 2);
 }
 
+// A screen asked for while its pictures are still on their way waits for them rather than decode
+// them in the tap's frame: the cache tells which are on their way and sends them first.
+TEST_F(PrefetchTest, PicturesOnTheirWayAreToldAndGoFirstWhenHurried) {
+    // Noise, so that each decode takes a while.
+    std::vector<std::string> queued;
+    uint32_t seed = 1;
+    for (int i = 0; i < 6; ++i) {
+        Image noise = Image::blank(768, 768, {0, 0, 0, 255});
+        for (int y = 0; y < 768; ++y) {
+            for (int x = 0; x < 768; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+            }
+        }
+        queued.push_back("queued" + std::to_string(i) + ".png");
+        writePNG(queued.back(), noise);
+    }
+    for (const char* name : {"wanted.png", "later.png", "elsewhere.png"}) writePNG(name, quadrants(8, 8));
+    const std::vector<std::string> wanted = {"wanted.png"}, later = {"later.png"};
+    cache().prefetch(queued, std::vector<std::string>{"wanted.png", "later.png"});
+    EXPECT_TRUE(cache().isLoading(wanted)) << "one of the set's later part is on its way too";
+    EXPECT_FALSE(cache().isLoading(std::vector<std::string>{"elsewhere.png", "missing.png"}))
+        << "never asked for ahead";
+
+    cache().hurry(wanted);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cache().isLoading(wanted) && std::chrono::steady_clock::now() < end) {
+        cache().uploadPrefetched();
+        usleep(200);
+    }
+    ASSERT_FALSE(cache().isLoading(wanted));
+    const auto stillLoading = std::count_if(queued.begin(), queued.end(), [&](const std::string& name) {
+        return cache().isLoading(std::vector<std::string>{name});
+    });
+    EXPECT_GE(stillLoading, 3)
+        << "the hurried picture came in behind the decode under way, not behind the queue";
+    EXPECT_TRUE(cache().isLoading(later)) << "the rest of the later part still waits for the settle";
+    ASSERT_TRUE(cache().textureForFile("wanted.png"));
+    EXPECT_EQ(loads.at("wanted.png"), TextureLoad::Prefetched);
+    EXPECT_EQ(cache().stats().synchronousDecodes, 0);
+}
+
 // Deleting several large pages in one frame takes milliseconds: a new set lets the old one's
 // files go one a frame end, and one asked for again before its turn comes back undecoded.
 TEST_F(PrefetchTest, FilesLetGoGoOneAFrameAndComeBackIfAskedFor) {

@@ -24,13 +24,16 @@ struct Targeted : TargetedTouchHandler {
         return claims;
     }
     void touchMoved(Touch*) override { gLog.push_back(name + " moved"); }
-    void touchEnded(Touch*) override { gLog.push_back(name + " ended"); }
+    void touchEnded(Touch*) override {
+        gLog.push_back(name + " ended");
+        if (onEnded) onEnded();
+    }
     void touchCancelled(Touch*) override { gLog.push_back(name + " cancelled"); }
     bool competesByNearness() const override { return competes; }
     std::optional<TouchNearness> nearness(const Touch*) const override { return near; }
     std::string name;
     bool claims;
-    std::function<void()> onBegan;
+    std::function<void()> onBegan, onEnded;
     bool competes = false;
     std::optional<TouchNearness> near;
 };
@@ -168,6 +171,23 @@ TEST_F(TouchDispatcherTest, HandlersChangedDuringADeliveryTakeEffectAfterIt) {
     send(Phase::Began, {b.get()});
     EXPECT_EQ(gLog, (std::vector<std::string>{"added began", "adder began"}));
     EXPECT_FALSE(d.isRegistered(&removed));
+}
+
+// Turning input off in a tap's handler cancels the other fingers there and then: a delivery inside
+// a delivery. The outer one once lost its list of touches to it and read freed memory.
+TEST_F(TouchDispatcherTest, ADeliveryStartedByAHandlerLeavesTheOneUnderWayWhole) {
+    Targeted first("first", true), second("second", true);
+    Standard all("all");
+    d.addTargeted(&first, 0, false);
+    d.addTargeted(&second, 5, false);
+    d.addStandard(&all, 10);
+    send(Phase::Began, {a.get()});
+    send(Phase::Began, {b.get()});
+    first.onEnded = [&] { d.dispatch(Phase::Cancelled, {b.get()}); };
+    gLog.clear();
+    send(Phase::Ended, {a.get()});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"first ended", "first cancelled", "second cancelled",
+                                              "second ended", "all ended 1"}));
 }
 
 TEST_F(TouchDispatcherTest, AHandlerDestroyedDuringADeliveryIsNotCalled) {

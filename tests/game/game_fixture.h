@@ -19,9 +19,10 @@
 #include "engine/render/image_saver.h"
 #include "engine/render/texture_cache.h"
 #include "engine/scene/sprite.h"
+#include "engine/ui/menu.h"
 #include "game/app/GameProgress.h"
 #include "game/app/GameSharedService.h"
-#include "engine/ui/menu.h"
+#include "game/app/ScreenTable.h"
 #include "game/bridge/GrownUpMessages.h"
 #include "game/bridge/ParentalGate.h"
 #include "game/bridge/PictureAlbum.h"
@@ -128,11 +129,16 @@ protected:
             frames(1);
         }
     }
+    // A tap, and the frames a screen it asked for waits for its pictures (as a person gives it).
     void tap(engine::Vec2 at) {
         engine::inject::fingerDown(0, at);
         frames(1);
         engine::inject::fingerUp(0, at);
         frames(1);
+        for (int i = 0; i < 2000 && ScreenTable::isWaitingForPictures(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frames(1);
+        }
     }
 
     RecordingBridge* bridge = nullptr;

@@ -2,8 +2,10 @@
 // patient (played from the title by the scripted player), Back, and the layout in windows of
 // several shapes.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "engine/app/event_injector.h"
 #include "engine/core/log.h"
@@ -146,6 +148,44 @@ TEST_F(SelectTest, TapsAfterGoingOnReachNothingOnTheOldScreen) {
     EXPECT_FALSE(selectionOf(director().runningScene()));
     EXPECT_TRUE(player.find("brn_nv_face.png")) << "patient 1's rinse";
     EXPECT_FALSE(logged("not built yet"));
+}
+
+// A child may go on before the worker has decoded what comes next (a quick tap, a slow device):
+// the examination is built once its pictures are in, not decoded in the tap's frame, and the
+// selection takes no more taps meanwhile.
+TEST_F(SelectTest, GoingOnWaitsForTheExaminationsPicturesWithoutDecodingThemInTheTap) {
+    openSelection();
+    player.tap(card(1));
+    player.wait(0.3f);
+    // As the selection is when it has just come in: the rinse's pictures are still to come.
+    TextureCache& cache = TextureCache::instance();
+    const std::vector<std::string> rinse = ScreenTable::picturesOf(GameScreen::CleanEye, 1);
+    cache.prefetch({}, rinse);
+    cache.resetStats();
+    ASSERT_TRUE(cache.isLoading(rinse));
+    const auto tapNow = [this](Node* node) {
+        const Vec2 at = Autoplayer::centreOf(node);
+        inject::fingerDown(0, at);
+        inject::fingerUp(0, at);
+        frames(1);
+    };
+    tapNow(selection->nextItem());
+    EXPECT_TRUE(selectionOf(director().runningScene())) << "the selection stays while the pictures come in";
+    EXPECT_TRUE(ScreenTable::isWaitingForPictures());
+    tapNow(card(2));
+    EXPECT_EQ(checkedCards(), (std::vector<int>{PN_SelectBaby::kPatientTagBase + 1}))
+        << "a tap meanwhile reaches nothing";
+
+    for (int i = 0; i < 5000 && ScreenTable::isWaitingForPictures(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frames(1);
+    }
+    seconds(1);
+    EXPECT_FALSE(selectionOf(director().runningScene()));
+    EXPECT_TRUE(player.find("brn_nv_face.png")) << "patient 1's rinse";
+    EXPECT_EQ(cache.stats().synchronousDecodes, 0) << "nothing decoded on the game thread";
+    EXPECT_EQ(GameSharedService::getGameInstance()->patientId, 1);
+    EXPECT_TRUE(director().isInputEnabled());
 }
 
 TEST_F(SelectTest, EachPatientStartsWithTheirFirstExamination) {

@@ -213,18 +213,15 @@ bool ScreenTable::isWaitingForPictures() {
     return gWaiting && engine::scheduler().isScheduled(gWaiting, kWaitingForPictures);
 }
 
-bool ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
+void ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
                                  std::function<void(engine::RefPtr<engine::Scene>)> show) {
-    if (!isBuilt(screen)) return sceneFor(screen) != nullptr;
-    const auto build = [screen, show = std::move(show)] {
-        if (engine::RefPtr<engine::Scene> scene = sceneFor(screen)) show(std::move(scene));
-    };
+    const auto build = [screen, show = std::move(show)] { show(sceneFor(screen)); };
     engine::TextureCache& cache = engine::TextureCache::instance();
     const std::vector<std::string> names =
         picturesOf(screen, GameSharedService::getGameInstance()->patientId);
-    if (!engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
+    if (!isBuilt(screen) || !engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
         build();
-        return true;
+        return;
     }
     // A tap soon after a screen came in, or a slow device: the worker is still decoding what
     // may come next. Waiting a few frames beats decoding megabytes in the tap's frame. The
@@ -243,7 +240,6 @@ bool ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
             build();
         },
         0);
-    return true;
 }
 
 bool ScreenTable::isBuilt(GameScreen screen) { return entryFor(screen).scene != nullptr; }

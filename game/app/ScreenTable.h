@@ -19,10 +19,11 @@ public:
     static void askAheadOnStage(engine::Node& shown, GameScreen screen);
     // Builds the screen and hands it to `show` once the pictures it draws that were asked for
     // ahead are in, so the frame that builds it decodes nothing: at once when they are, else
-    // in a later frame, with its pictures hurried ahead of the rest; `asking` (the screen on the stage) goes
-    // on meanwhile, without input, and if it leaves the stage first nothing is built. `show` is not called
-    // for a screen that is not built yet (false, with its log line).
-    static bool showWhenLoaded(engine::Node& asking, GameScreen screen,
+    // in a later frame, with its pictures hurried ahead of the rest. `asking` (the screen on
+    // the stage) goes on meanwhile, without input; if it leaves the stage first nothing is
+    // built. `show` is handed null for a screen that is not built yet or could not be built
+    // (sceneFor has logged why).
+    static void showWhenLoaded(engine::Node& asking, GameScreen screen,
                                std::function<void(engine::RefPtr<engine::Scene>)> show);
     // Whether a screen asked for by showWhenLoaded is waiting for its pictures.
     static bool isWaitingForPictures();

@@ -281,6 +281,7 @@ void DisplayScene::replayClickCallBack(Node*) {
     GameSharedService::getGameInstance()->resetForReplay();
     // Without the title screen the result stays up (the table has said why).
     ScreenTable::showWhenLoaded(*this, GameScreen::GameStart, [](RefPtr<Scene> title) {
+        if (!title) return;
         Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(title)));
     });
 }

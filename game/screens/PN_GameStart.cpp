@@ -190,6 +190,7 @@ void PN_GameStart::menuCallback(Node* sender) {
     AudioEngine::instance().playEffect(kButtonSound);
     if (!sender || sender->tag() != kStartTag) return;
     ScreenTable::showWhenLoaded(*this, GameScreen::SelectBaby, [](RefPtr<Scene> next) {
+        if (!next) return;
         // A new game: the one kept is let go.
         GameProgress::forget();
         Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(next)));

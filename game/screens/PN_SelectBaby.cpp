@@ -145,6 +145,7 @@ void PN_SelectBaby::nextScene(Node*) {
     // Until that examination exists the selection stays (the table says so in the log).
     ScreenTable::showWhenLoaded(
         *this, GameSharedService::firstExamination(patientChoice_), [](RefPtr<Scene> next) {
+            if (!next) return;
             Director::instance().replaceScene(TransitionFade::create(0.2f, std::move(next)));
         });
 }

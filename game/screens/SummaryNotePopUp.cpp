@@ -224,9 +224,8 @@ void SummaryNotePopUp::exitClick(Node*) {
     const GameScreen next = GameSharedService::getGameInstance()->nextScreen();
     if (sceneSource()) {
         goOn(sceneSource()(next));
-    } else if (!ScreenTable::showWhenLoaded(*this, next,
-                                            [this](RefPtr<Scene> scene) { goOn(std::move(scene)); })) {
-        goOn(nullptr);
+    } else {
+        ScreenTable::showWhenLoaded(*this, next, [this](RefPtr<Scene> scene) { goOn(std::move(scene)); });
     }
 }
 

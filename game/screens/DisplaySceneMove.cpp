@@ -1,6 +1,10 @@
 // The scripted player on the result screen: draw on the picture once, save it, mail it (a
 // grown-up answers the gate), then play again.
+#include <chrono>
+#include <thread>
+
 #include "engine/app/director.h"
+#include "engine/render/image_saver.h"
 #include "engine/scene/render_texture.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
@@ -38,6 +42,18 @@ Autoplayer::Outcome finishResult(Autoplayer& p) {
         if (!b) return Autoplayer::Outcome::Failed;
         p.tap(b);
         p.wait(0.5f);
+        // The picture is written on the saver's worker, in real time, which these frames outrun:
+        // an album that refuses it says so in a message once it is, answered before the mail.
+        for (int i = 0; i < 10000 && engine::ImageSaver::instance().pending() > 0; ++i) {
+#ifndef __EMSCRIPTEN__
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+            p.wait(1.f / 60);
+        }
+        p.wait(0.1f);
+        if (p.find("message_panel.png") && p.finishScreen() != Autoplayer::Outcome::Next) {
+            return Autoplayer::Outcome::Failed;
+        }
     }
     // Mail leads out of the game: the grown-up gate stands over the screen now.
     if (p.find("gate_panel.png") && p.finishScreen() != Autoplayer::Outcome::Next) {

@@ -282,6 +282,7 @@ void Renderer::redrawLastFrame() {
 }
 
 void Renderer::copyScreenInto(const Texture& picture) {
+    picture.forgetOpaque();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture.id());
@@ -437,9 +438,14 @@ bool Renderer::upright(const Vertex* c) {
 }
 
 PixelBox Renderer::opaquePixels(const Recorded& r) const {
-    if (r.clears || !r.page) return {};
-    if (r.blend != BlendFunc::premultiplied() && r.blend != BlendFunc::opaque()) return {};
-    const Vertex* c = r.corners;
+    if (r.clears) return {};
+    return opaquePixels(r.corners, r.page, r.blend, screenTarget_, r.bounds);
+}
+
+PixelBox Renderer::opaquePixels(const Vertex* c, const Texture* page_, BlendFunc blend, const Target& t,
+                                const PixelBox& bounds) {
+    if (!page_) return {};
+    if (blend != BlendFunc::premultiplied() && blend != BlendFunc::opaque()) return {};
     for (int i = 0; i < 4; ++i) {
         if (c[i].color.a != 255) return {};
     }
@@ -448,16 +454,15 @@ PixelBox Renderer::opaquePixels(const Recorded& r) const {
     if (!upright(c) || !unturned || c[0].u == c[1].u || c[0].v == c[2].v || c[0].position.x == c[1].position.x ||
         c[0].position.y == c[2].position.y)
         return {};
-    const Size page = r.page->pixelSize();
+    const Size page = page_->pixelSize();
     const float tu0 = std::min(c[0].u, c[1].u) * page.width, tu1 = std::max(c[0].u, c[1].u) * page.width;
     const float tv0 = std::min(c[0].v, c[2].v) * page.height, tv1 = std::max(c[0].v, c[2].v) * page.height;
-    PixelBox texels = r.page->opaqueTexelsWithin(
+    PixelBox texels = page_->opaqueTexelsWithin(
         {int(std::ceil(tu0)), int(std::ceil(tv0)), int(std::floor(tu1)), int(std::floor(tv1))});
     // A texel in from every side: filtering there reads opaque texels alone.
     texels = {texels.x0 + 1, texels.y0 + 1, texels.x1 - 1, texels.y1 - 1};
     if (texels.empty()) return {};
-    // Texels to screen pixels along the quad's own mapping, a pixel in from every side.
-    const Target& t = screenTarget_;
+    // Texels to the target's pixels along the quad's own mapping, a pixel in from every side.
     const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
     const auto along = [](float t0, float t1, float p0, float p1, float from, float to, float* lo,
                           float* hi) {
@@ -471,7 +476,7 @@ PixelBox Renderer::opaquePixels(const Recorded& r) const {
           float(t.viewport[1]) + c[2].position.y * sy, float(texels.y0), float(texels.y1), &y0, &y1);
     const PixelBox inner{int(std::ceil(x0)) + 1, int(std::ceil(y0)) + 1, int(std::floor(x1)) - 1,
                          int(std::floor(y1)) - 1};
-    return inner.intersection(r.bounds);
+    return inner.intersection(bounds);
 }
 
 Renderer::Cover Renderer::findCover(const PixelBox& box, size_t first, size_t end) const {
@@ -710,6 +715,7 @@ void Renderer::drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTak
         glBindFramebuffer(GL_FRAMEBUFFER, stillPart_->framebuffer());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, screenCopy_->id());
+        screenCopy_->forgetOpaque();
         for (const PixelBox& b : damage.boxes()) {
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
         }
@@ -801,6 +807,19 @@ void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVerti
         record(&texture, blend, &corners, {});
         return;
     }
+    if (const Texture* into = targets_.back().texture; into && into->knowsOpaque()) {
+        // What the target holds stays known while quads only cover it: a blend that could
+        // leave a pixel less opaque than it was ends that.
+        if (blend != BlendFunc::premultiplied() && blend != BlendFunc::opaque()) {
+            into->forgetOpaque();
+        } else {
+            const Target& t = targets_.back();
+            const PixelBox reach = pixelBounds(t, corners).intersection(currentClip());
+            if (reach.area() * 64 >= int64_t(t.viewport[2]) * t.viewport[3]) {
+                into->noteOpaquePixels(opaquePixels(corners, texture.page(), blend, t, reach));
+            }
+        }
+    }
     const size_t quads = vertices_.size() / 4;
     if (quads > 0 && (texture.id() != batchTexture_ || blend != batchBlend_ || quads >= maxQuadsPerDraw_)) flush();
     batchTexture_ = texture.id();
@@ -867,7 +886,13 @@ void Renderer::clear(Color4F color) {
         return;
     }
     flush();
-    if (const Texture* painted = targets_.back().texture) painted->markChanged(currentClip());
+    if (const Texture* painted = targets_.back().texture) {
+        painted->markChanged(currentClip());
+        const Target& t = targets_.back();
+        if (currentClip() == PixelBox{0, 0, t.viewport[2], t.viewport[3]}) painted->knowTargetCleared(color);
+        else if (color.a == 1) painted->noteOpaquePixels(currentClip());
+        else painted->forgetOpaque();
+    }
     const Color4F c = color.premultiplied();
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT);

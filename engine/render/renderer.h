@@ -190,6 +190,9 @@ private:
     // replaces whatever lies under them; empty when that is not known. Reads its page, so only
     // while the quad is recorded.
     PixelBox opaquePixels(const Recorded& r) const;
+    // The pixels of target `t` a quad's opaque texels cover (see opaquePixels), within `bounds`.
+    static PixelBox opaquePixels(const Vertex* corners, const Texture* page, BlendFunc blend, const Target& t,
+                                 const PixelBox& bounds);
     // The largest such cover of part of `box` among the quads [first, end).
     Cover findCover(const PixelBox& box, size_t first, size_t end) const;
     // `box` less `cover`: at most four boxes, into `out`; how many.

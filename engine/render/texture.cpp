@@ -155,6 +155,31 @@ void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
     }
 }
 
+void Texture::knowTargetCleared(Color4F color) const {
+    if (color.a != 0 && color.a != 1) {
+        forgetOpaque();
+        return;
+    }
+    blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
+    blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
+    opaqueRows_.assign(size_t(blocksWide_) * size_t(blocksHigh_), 0);
+    if (color.a == 1) noteOpaquePixels({0, 0, width_, height_});
+}
+
+void Texture::noteOpaquePixels(const PixelBox& pagePixels) const {
+    if (opaqueRows_.empty()) return;
+    // Only blocks wholly inside count all their rows; a block's rows are not told apart.
+    const PixelBox box = pagePixels.intersection({0, 0, width_, height_});
+    for (int by = (box.y0 + kOpaqueBlock - 1) / kOpaqueBlock; by < blocksHigh_; ++by) {
+        const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
+        if (by * kOpaqueBlock + rows > box.y1) break;
+        for (int bx = (box.x0 + kOpaqueBlock - 1) / kOpaqueBlock; bx < blocksWide_; ++bx) {
+            if (std::min(width_, (bx + 1) * kOpaqueBlock) > box.x1) break;
+            opaqueRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] = uint8_t(rows);
+        }
+    }
+}
+
 bool Texture::blockOpaque(int bx, int by) const {
     const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
     return opaqueRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;

@@ -63,7 +63,8 @@ public:
 
     // A rectangle of the page's texels (from its top-left) within `texels` where every texel is
     // opaque, as large as a quick search finds; empty when there is none or it is not known.
-    // Known for pictures from files and images, not for render targets.
+    // Known for pictures from files and images, and for render targets as drawn (see
+    // knowTargetCleared).
     PixelBox opaqueTexelsWithin(PixelBox texels) const;
 
     // Makes the GL objects again in the current context. The old names died with the old
@@ -94,6 +95,14 @@ public:
     void markChanged() const { markChanged(PixelBox{0, 0, page()->width_, page()->height_}); }
     // The screen has shown the current version: changes are counted from here.
     void settleChanges() const;
+    // What a render target's pixels are known to hold, as the renderer draws into it: from a
+    // clear of the whole target (to a transparent colour: none opaque; to an opaque one: all),
+    // the page pixels (GL rows) an opaque quad covered are opaque, until anything is drawn
+    // that could make a pixel less so. Not known until such a clear.
+    void knowTargetCleared(Color4F color) const;
+    void noteOpaquePixels(const PixelBox& pagePixels) const;
+    void forgetOpaque() const { opaqueRows_.clear(); }
+    bool knowsOpaque() const { return !opaqueRows_.empty(); }
 
 protected:
     // Regions are not counted as live: they own no GL object.
@@ -125,8 +134,8 @@ private:
     // For each block of kOpaqueBlock x kOpaqueBlock texels (row by row from the top-left), how
     // many of its rows are opaque; empty when not known.
     static constexpr int kOpaqueBlock = 16;
-    std::vector<uint8_t> opaqueRows_;
-    int blocksWide_ = 0, blocksHigh_ = 0;
+    mutable std::vector<uint8_t> opaqueRows_;
+    mutable int blocksWide_ = 0, blocksHigh_ = 0;
 };
 
 }  // namespace engine

@@ -117,6 +117,8 @@ void RenderTexture::writePixels(PixelRect rect, const uint8_t* pixels) {
     if (rect.empty()) return;
     // Whatever is still batched from this picture is drawn with its old pixels first.
     r->flushIfUsing(texture_->id());
+    // Any pixel may be less opaque now.
+    texture_->forgetOpaque();
     glBindTexture(GL_TEXTURE_2D, texture_->id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

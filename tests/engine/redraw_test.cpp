@@ -275,8 +275,10 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
 
 TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) {
     // A picture opaque in its middle, soft at its rim and shaded across, so filtering shows: drawn
-    // scaled at a fraction of a pixel, over the sky, a spot and a band of one colour.
-    Image picture = Image::blank(120, 90);
+    // scaled at a fraction of a pixel, over the sky, a spot and a band of one colour. Loaded from
+    // an image, and drawn into a render target, whose opaque pixels are known from what went in
+    // (by blocks of 16 pixels: the picture is large enough to keep a good part of its middle).
+    Image picture = Image::blank(200, 150);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const int rim = std::min({x, y, picture.width - 1 - x, picture.height - 1 - y});
@@ -284,26 +286,100 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
             picture.setPixel(x, y, {uint8_t(x * 2), uint8_t(y * 2), uint8_t((x + y) % 256), alpha});
         }
     }
-    auto sprite = Sprite::createWithTexture(Texture::createFromImage(picture, 2));
-    ASSERT_TRUE(sprite);
-    sprite->setScale(1.37f);
-    sprite->setPosition(120.3f, 215.6f);
-    scene->addChild(sprite, 5);
     auto band = LayerColor::create({250, 250, 250, 120}, 320, 40);
     band->setPosition(0, 220);
     scene->addChild(band, 4);
     Renderer& renderer = director.renderer();
-    size_t covered = 0;
-    for (int frame = 0; frame < 6; ++frame) {
-        SCOPED_TRACE(frame);
-        sprite->setPosition(sprite->position() + Vec2{3.3f, 1.7f});
-        spots[2]->setOpacity(GLubyte(100 + 25 * frame));
-        director.step(1.f / 60);
-        ASSERT_TRUE(director.lastFrameStats().drawn);
-        covered += renderer.quadsUnderCoverLastFrame();
-        expectSameAsWholeRedraw("frame " + std::to_string(frame));
+    for (const bool drawnInto : {false, true}) {
+        SCOPED_TRACE(drawnInto ? "drawn into a render target" : "from an image");
+        RefPtr<Sprite> loaded = Sprite::createWithTexture(Texture::createFromImage(picture, 2));
+        ASSERT_TRUE(loaded);
+        RefPtr<Node> shown = loaded;
+        if (drawnInto) {
+            RefPtr<RenderTexture> target = RenderTexture::create(100, 75);
+            ASSERT_TRUE(target);
+            loaded->setAnchorPoint({0, 0});
+            loaded->setPosition(0, 0);
+            target->beginWithClear({0, 0, 0, 0});
+            loaded->visit(renderer, Affine::identity());
+            target->end();
+            ASSERT_TRUE(target->texture()->knowsOpaque());
+            target->setAnchorPoint({0.5f, 0.5f});
+            shown = target;
+        }
+        shown->setScale(1.37f);
+        shown->setPosition(120.3f, 215.6f);
+        scene->addChild(shown, 5);
+        size_t covered = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            SCOPED_TRACE(frame);
+            shown->setPosition(shown->position() + Vec2{3.3f, 1.7f});
+            spots[2]->setOpacity(GLubyte(100 + 25 * frame));
+            director.step(1.f / 60);
+            ASSERT_TRUE(director.lastFrameStats().drawn);
+            covered += renderer.quadsUnderCoverLastFrame();
+            expectSameAsWholeRedraw("frame " + std::to_string(frame));
+        }
+        EXPECT_GT(covered, 0u) << "nothing was left out under the picture";
+        shown->removeFromParent(true);
     }
-    EXPECT_GT(covered, 0u) << "nothing was left out under the picture";
+}
+
+// What a render target is known to hold opaque, from the clear and the quads drawn into it.
+TEST_F(RedrawTest, ARenderTargetKnowsItsOpaquePixelsOnlyWhileItCanBeSure) {
+    Renderer& renderer = director.renderer();
+    RefPtr<Sprite> opaque = Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {10, 200, 30, 255}), 2));
+    ASSERT_TRUE(opaque);
+    opaque->setAnchorPoint({0, 0});
+    struct Case {
+        const char* name;
+        Color4F clear;
+        // After the opaque square: what else happens to the picture.
+        std::function<void(RenderTexture&)> then;
+        bool known;
+        bool squareOpaque;
+    };
+    const Case cases[] = {
+        {"cleared transparent, a square drawn", {0, 0, 0, 0}, nullptr, true, true},
+        {"cleared to an opaque colour", {1, 1, 1, 1}, nullptr, true, true},
+        {"cleared half transparent", {1, 1, 1, 0.5f}, nullptr, false, false},
+        {"then a quad that could take opacity away",
+         {0, 0, 0, 0},
+         [&](RenderTexture& t) {
+             RefPtr<Sprite> eraser = Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {0, 0, 0, 255}), 2));
+             eraser->setBlendFunc({GL_ZERO, GL_ONE_MINUS_SRC_ALPHA});
+             eraser->setAnchorPoint({0, 0});
+             t.begin();
+             eraser->visit(renderer, Affine::identity());
+             t.end();
+         },
+         false, false},
+        {"then pixels written", {0, 0, 0, 0},
+         [](RenderTexture& t) {
+             const std::vector<uint8_t> clearPixels(size_t(4) * 4 * 4, 0);
+             t.writePixels({0, 0, 4, 4}, clearPixels.data());
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<RenderTexture> target = RenderTexture::create(100, 100);
+        ASSERT_TRUE(target);
+        EXPECT_FALSE(target->texture()->knowsOpaque()) << "a new target holds whatever the driver left";
+        target->beginWithClear(c.clear);
+        opaque->setPosition(10, 20);
+        opaque->visit(renderer, Affine::identity());
+        target->end();
+        if (c.then) c.then(*target);
+        EXPECT_EQ(target->texture()->knowsOpaque(), c.known);
+        // The square's pixels (GL rows): 20..84 across, 40..104 up, at 2 pixels a point.
+        const PixelBox found = target->texture()->opaqueTexelsWithin({20, 40, 84, 104});
+        EXPECT_EQ(!found.empty(), c.squareOpaque);
+        EXPECT_TRUE(PixelBox({20, 40, 84, 104}).contains(found));
+        // Outside the square only an opaque clear is opaque.
+        const bool outsideOpaque = !target->texture()->opaqueTexelsWithin({100, 120, 180, 180}).empty();
+        EXPECT_EQ(outsideOpaque, c.known && c.clear.a == 1);
+    }
 }
 
 TEST_F(RedrawTest, ExposingOrResizingTheWindowDrawsItWhole) {

@@ -1,7 +1,13 @@
 // Pop layers: the darkening mask, touch swallowing, and the drop-down's bounce and slide.
 #include "game/draw/ZTPopLayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
 #include "engine/action/actions.h"
+#include "engine/render/renderer.h"
 
 using namespace engine;
 
@@ -111,17 +117,21 @@ void ZTDropDownPopLayer::show(bool animated) {
     if (!sub) return;
     const float x = sub->position().x, y = centredY();
     if (!animated) {
+        stopDrawingAsPicture();
         sub->setPosition(x, y);
         return;
     }
     const float step = kBounceStepSeconds;
+    const RefPtr<FiniteAction> atRest = drawAsPictureUntilDone();
     sub->setScale(1, 0.8f);
     sub->runAction(Sequence::create({EaseIn::create(ScaleTo::create(step, 1, 1.1f), kDropEaseRate),
                                      ScaleTo::create(step, 1, 0.9f),
                                      EaseOut::create(ScaleTo::create(step, 1, 1), kDropEaseRate)}));
-    sub->runAction(Sequence::create({EaseIn::create(MoveTo::create(step, {x, y - kDropUndershoot}), kDropEaseRate),
-                                     MoveTo::create(step, {x, y + kDropOvershoot}),
-                                     EaseOut::create(MoveTo::create(step, {x, y}), kDropEaseRate)}));
+    std::vector<RefPtr<FiniteAction>> drop = {EaseIn::create(MoveTo::create(step, {x, y - kDropUndershoot}), kDropEaseRate),
+                                              MoveTo::create(step, {x, y + kDropOvershoot}),
+                                              EaseOut::create(MoveTo::create(step, {x, y}), kDropEaseRate)};
+    if (atRest) drop.push_back(atRest);
+    sub->runAction(Sequence::create(drop));
 }
 
 void ZTDropDownPopLayer::hide(bool animated, bool remove) {
@@ -133,10 +143,94 @@ void ZTDropDownPopLayer::hide(bool animated, bool remove) {
     if (!sub) return;
     const Vec2 up{sub->position().x, aboveTop()};
     if (!animated) {
+        stopDrawingAsPicture();
         sub->setPosition(up);
         return;
     }
-    sub->runAction(EaseInOut::create(MoveTo::create(kHideSeconds, up), kHideEaseRate));
+    RefPtr<FiniteAction> slide = EaseInOut::create(MoveTo::create(kHideSeconds, up), kHideEaseRate);
+    if (RefPtr<FiniteAction> atRest = drawAsPictureUntilDone()) slide = Sequence::create({slide, atRest});
+    sub->runAction(slide);
+}
+
+namespace {
+
+// The box of what `node` and its visible descendants draw, in the space `toSpace` maps them to.
+void addDrawnBox(const Node& node, const Affine& toSpace, std::optional<Rect>& box) {
+    if (!node.isVisible()) return;
+    const Size size = node.contentSize();
+    if (size.width > 0 && size.height > 0) {
+        const Rect here = toSpace.apply(Rect{{0, 0}, size});
+        box = box ? box->united(here) : here;
+    }
+    for (const RefPtr<Node>& child : node.children()) {
+        addDrawnBox(*child, child->nodeToParentTransform().followedBy(toSpace), box);
+    }
+}
+
+// The node's children in the order they are drawn (z, then as added).
+std::vector<Node*> drawingOrder(const Node& node) {
+    std::vector<Node*> order;
+    for (const RefPtr<Node>& child : node.children()) order.push_back(child.get());
+    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) { return a->zOrder() < b->zOrder(); });
+    return order;
+}
+
+}  // namespace
+
+void ZTDropDownPopLayer::stopDrawingAsPicture() {
+    movingPicture_.reset();
+    ++movingPictures_;
+}
+
+RefPtr<FiniteAction> ZTDropDownPopLayer::drawAsPictureUntilDone() {
+    stopDrawingAsPicture();
+    Node* sub = getSubNode();
+    Renderer* renderer = Renderer::current();
+    if (!sub || !renderer) return nullptr;
+    // The content's own parts, not the content itself: a layer as large as the screen draws
+    // nothing of its own.
+    std::optional<Rect> drawn;
+    for (const RefPtr<Node>& child : sub->children()) addDrawnBox(*child, child->nodeToParentTransform(), drawn);
+    if (!drawn) return nullptr;
+    // Whole points, so that at rest the picture's pixels would fall on the screen's.
+    const float x0 = std::floor(drawn->minX()), y0 = std::floor(drawn->minY());
+    const float x1 = std::ceil(drawn->maxX()), y1 = std::ceil(drawn->maxY());
+    RefPtr<RenderTexture> picture = RenderTexture::create(x1 - x0, y1 - y0);
+    if (!picture) return nullptr;
+    picture->beginWithClear({0, 0, 0, 0});
+    // Drawn as at rest, from the content's own corner: without its place and scale on the layer.
+    for (Node* child : drawingOrder(*sub)) child->visit(*renderer, Affine::translation(-x0, -y0));
+    picture->end();
+    movingPicture_ = picture;
+    movingPictureOrigin_ = {x0, y0};
+    const int number = ++movingPictures_;
+    return CallFunc::create(std::function<void()>([weak = WeakPtr<ZTDropDownPopLayer>(this), number] {
+        ZTDropDownPopLayer* self = weak.get();
+        if (self && self->movingPictures_ == number) self->movingPicture_.reset();
+    }));
+}
+
+void ZTDropDownPopLayer::visit(Renderer& renderer, const Affine& parentToWorld) {
+    Node* sub = getSubNode();
+    if (!movingPicture_ || !sub || !isVisible() || !sub->isVisible()) {
+        ZTPopLayer::visit(renderer, parentToWorld);
+        return;
+    }
+    const Affine toWorld = nodeToParentTransform().followedBy(parentToWorld);
+    const std::vector<Node*> order = drawingOrder(*this);
+    size_t i = 0;
+    for (; i < order.size() && order[i]->zOrder() < 0; ++i) order[i]->visit(renderer, toWorld);
+    draw(renderer, toWorld);
+    for (; i < order.size(); ++i) {
+        if (order[i] != sub) {
+            order[i]->visit(renderer, toWorld);
+            continue;
+        }
+        Sprite* picture = movingPicture_->sprite();
+        picture->setAnchorPoint({0, 0});
+        picture->setPosition(movingPictureOrigin_.x, movingPictureOrigin_.y);
+        picture->visit(renderer, sub->nodeToParentTransform().followedBy(toWorld));
+    }
 }
 
 }  // namespace LiradoDraw

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "engine/action/action.h"
 #include "engine/scene/layer_color.h"
+#include "engine/scene/render_texture.h"
 
 namespace LiradoDraw {
 
@@ -56,6 +58,12 @@ public:
     void show(bool animated) override;
     void hide(bool animated, bool remove) override;
     void setSubNode(engine::RefPtr<engine::Node> node) override;
+    // While the content drops in or slides away it is drawn as one picture of it, taken as the
+    // move starts: a panel and its hundreds of parts redrawn every frame of the move cost a
+    // software renderer more than a frame. At rest it is drawn as it is.
+    void visit(engine::Renderer& renderer, const engine::Affine& parentToWorld) override;
+    // The picture drawn for the content while it moves (null at rest).
+    engine::RenderTexture* movingPicture() const { return movingPicture_.get(); }
 
     // Told when a hide starts, before the slide. The target is not kept: one that is gone by
     // then is skipped.
@@ -80,8 +88,17 @@ private:
     // Just above the top edge, where the content waits before the drop and goes after a hide.
     float aboveTop() const { return contentSize().height; }
     float centredY() const;
+    // Takes the picture of the content as it is now, and returns the action that lets it go
+    // (to run at the end of the move), or null when no picture could be taken.
+    engine::RefPtr<engine::FiniteAction> drawAsPictureUntilDone();
+    void stopDrawingAsPicture();
 
     std::function<void(ZTDropDownPopLayer*)> willHide_;
+    engine::RefPtr<engine::RenderTexture> movingPicture_;
+    // Where the picture lies in the content's space.
+    engine::Vec2 movingPictureOrigin_;
+    // Each picture's own number, so that the end of an earlier move keeps a later picture.
+    int movingPictures_ = 0;
 };
 
 }  // namespace LiradoDraw

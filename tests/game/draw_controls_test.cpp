@@ -170,6 +170,73 @@ TEST_F(DrawControlsTest, TheContentDropsInWithABounceAndSlidesBackUp) {
     EXPECT_EQ(pop->parent(), scene.get());
 }
 
+// While the content drops in or slides away it is drawn as one picture of it, taken as the move
+// starts; at rest it is drawn as it is. The picture shows what the content shows.
+TEST_F(DrawControlsTest, MovingContentIsDrawnAsOnePictureOfItThatShowsTheSame) {
+    openPopLayer(false);
+    // Art with a soft rim and a shade across, so filtering and blending show, and a part over it.
+    Image art = Image::blank(300, 160);
+    for (int y = 0; y < art.height; ++y) {
+        for (int x = 0; x < art.width; ++x) {
+            const int rim = std::min({x, y, art.width - 1 - x, art.height - 1 - y});
+            art.setPixel(x, y, {uint8_t(x * 255 / 300), uint8_t(y), uint8_t(200 - y), uint8_t(std::min(255, rim * 20))});
+        }
+    }
+    RefPtr<Sprite> board = Sprite::createWithTexture(Texture::createFromImage(art, 2));
+    RefPtr<Sprite> part = Sprite::createWithTexture(Texture::createFromImage(Image::blank(40, 40, {200, 30, 30, 160}), 2));
+    ASSERT_TRUE(board && part);
+    board->setPosition(100, 60);
+    panel->addChild(board, -1);
+    part->setPosition(40.5f, 90.25f);
+    panel->addChild(part, 2);
+    // The stage as the pop layer draws it over a grey floor.
+    const auto drawnNow = [this] {
+        RefPtr<RenderTexture> rt = RenderTexture::create(kStage.width, kStage.height);
+        rt->beginWithClear({0.5f, 0.5f, 0.5f, 1});
+        pop->visit(*Renderer::current(), Affine::identity());
+        rt->end();
+        return rt->readPixels();
+    };
+    const Image atRest = drawnNow();
+    EXPECT_FALSE(pop->movingPicture());
+
+    pop->hide(false, false);
+    pop->show(true);
+    ASSERT_TRUE(pop->movingPicture()) << "the drop is drawn from a picture";
+    // Held where it comes to rest, the picture shows the content as it is drawn there.
+    panel->stopAllActions();
+    panel->setScale(1);
+    panel->setPosition(centredPanel());
+    pop->maskLayer()->stopAllActions();
+    pop->maskLayer()->setOpacity(ZTPopLayer::kShownMaskOpacity);
+    const Image fromPicture = drawnNow();
+    ASSERT_EQ(fromPicture.pixels.size(), atRest.pixels.size());
+    int worst = 0;
+    for (size_t i = 0; i < atRest.pixels.size(); ++i) worst = std::max(worst, std::abs(fromPicture.pixels[i] - atRest.pixels[i]));
+    // Blended in two steps instead of one, a translucent pixel may round a step or two apart.
+    EXPECT_LE(worst, 2);
+    pop->show(false);
+    EXPECT_FALSE(pop->movingPicture()) << "at rest at once: drawn as it is";
+
+    // The whole drop and the whole hide: a picture while moving, none once at rest.
+    pop->hide(false, false);
+    pop->show(true);
+    seconds(0.2f);
+    EXPECT_TRUE(pop->movingPicture());
+    seconds(0.4f);
+    EXPECT_FALSE(pop->movingPicture());
+    EXPECT_EQ(panel->position(), centredPanel());
+    pop->hide(true, false);
+    seconds(0.2f);
+    EXPECT_TRUE(pop->movingPicture());
+    // A show during the hide takes a new picture, which the hide's end leaves alone.
+    pop->show(true);
+    seconds(0.25f);
+    EXPECT_TRUE(pop->movingPicture());
+    seconds(0.5f);
+    EXPECT_FALSE(pop->movingPicture());
+}
+
 TEST_F(DrawControlsTest, TheTargetHearsOfTheHideOnceAtItsStartAndTheLayerGoesAfterIt) {
     auto listener = HideListener::make();
     openPopLayer(true);

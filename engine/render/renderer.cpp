@@ -889,9 +889,12 @@ void Renderer::clear(Color4F color) {
     if (const Texture* painted = targets_.back().texture) {
         painted->markChanged(currentClip());
         const Target& t = targets_.back();
-        if (currentClip() == PixelBox{0, 0, t.viewport[2], t.viewport[3]}) painted->knowTargetCleared(color);
-        else if (color.a == 1) painted->noteOpaquePixels(currentClip());
-        else painted->forgetOpaque();
+        if (currentClip() == PixelBox{0, 0, t.viewport[2], t.viewport[3]})
+            painted->knowTargetCleared(color);
+        else if (color.a == 1)
+            painted->noteOpaquePixels(currentClip());
+        else
+            painted->forgetOpaque();
     }
     const Color4F c = color.premultiplied();
     glClearColor(c.r, c.g, c.b, c.a);

@@ -127,9 +127,10 @@ void ZTDropDownPopLayer::show(bool animated) {
     sub->runAction(Sequence::create({EaseIn::create(ScaleTo::create(step, 1, 1.1f), kDropEaseRate),
                                      ScaleTo::create(step, 1, 0.9f),
                                      EaseOut::create(ScaleTo::create(step, 1, 1), kDropEaseRate)}));
-    std::vector<RefPtr<FiniteAction>> drop = {EaseIn::create(MoveTo::create(step, {x, y - kDropUndershoot}), kDropEaseRate),
-                                              MoveTo::create(step, {x, y + kDropOvershoot}),
-                                              EaseOut::create(MoveTo::create(step, {x, y}), kDropEaseRate)};
+    std::vector<RefPtr<FiniteAction>> drop = {
+        EaseIn::create(MoveTo::create(step, {x, y - kDropUndershoot}), kDropEaseRate),
+        MoveTo::create(step, {x, y + kDropOvershoot}),
+        EaseOut::create(MoveTo::create(step, {x, y}), kDropEaseRate)};
     if (atRest) drop.push_back(atRest);
     sub->runAction(Sequence::create(drop));
 }
@@ -171,7 +172,8 @@ void addDrawnBox(const Node& node, const Affine& toSpace, std::optional<Rect>& b
 std::vector<Node*> drawingOrder(const Node& node) {
     std::vector<Node*> order;
     for (const RefPtr<Node>& child : node.children()) order.push_back(child.get());
-    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) { return a->zOrder() < b->zOrder(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Node* a, const Node* b) { return a->zOrder() < b->zOrder(); });
     return order;
 }
 
@@ -190,7 +192,8 @@ RefPtr<FiniteAction> ZTDropDownPopLayer::drawAsPictureUntilDone() {
     // The content's own parts, not the content itself: a layer as large as the screen draws
     // nothing of its own.
     std::optional<Rect> drawn;
-    for (const RefPtr<Node>& child : sub->children()) addDrawnBox(*child, child->nodeToParentTransform(), drawn);
+    for (const RefPtr<Node>& child : sub->children())
+        addDrawnBox(*child, child->nodeToParentTransform(), drawn);
     if (!drawn) return nullptr;
     // Whole points, so that at rest the picture's pixels would fall on the screen's.
     const float x0 = std::floor(drawn->minX()), y0 = std::floor(drawn->minY());

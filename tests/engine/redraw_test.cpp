@@ -328,7 +328,8 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
 // What a render target is known to hold opaque, from the clear and the quads drawn into it.
 TEST_F(RedrawTest, ARenderTargetKnowsItsOpaquePixelsOnlyWhileItCanBeSure) {
     Renderer& renderer = director.renderer();
-    RefPtr<Sprite> opaque = Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {10, 200, 30, 255}), 2));
+    RefPtr<Sprite> opaque =
+        Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {10, 200, 30, 255}), 2));
     ASSERT_TRUE(opaque);
     opaque->setAnchorPoint({0, 0});
     struct Case {
@@ -346,20 +347,24 @@ TEST_F(RedrawTest, ARenderTargetKnowsItsOpaquePixelsOnlyWhileItCanBeSure) {
         {"then a quad that could take opacity away",
          {0, 0, 0, 0},
          [&](RenderTexture& t) {
-             RefPtr<Sprite> eraser = Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {0, 0, 0, 255}), 2));
+             RefPtr<Sprite> eraser =
+                 Sprite::createWithTexture(Texture::createFromImage(Image::blank(64, 64, {0, 0, 0, 255}), 2));
              eraser->setBlendFunc({GL_ZERO, GL_ONE_MINUS_SRC_ALPHA});
              eraser->setAnchorPoint({0, 0});
              t.begin();
              eraser->visit(renderer, Affine::identity());
              t.end();
          },
-         false, false},
-        {"then pixels written", {0, 0, 0, 0},
+         false,
+         false},
+        {"then pixels written",
+         {0, 0, 0, 0},
          [](RenderTexture& t) {
              const std::vector<uint8_t> clearPixels(size_t(4) * 4 * 4, 0);
              t.writePixels({0, 0, 4, 4}, clearPixels.data());
          },
-         false, false},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

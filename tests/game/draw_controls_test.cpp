@@ -179,11 +179,14 @@ TEST_F(DrawControlsTest, MovingContentIsDrawnAsOnePictureOfItThatShowsTheSame) {
     for (int y = 0; y < art.height; ++y) {
         for (int x = 0; x < art.width; ++x) {
             const int rim = std::min({x, y, art.width - 1 - x, art.height - 1 - y});
-            art.setPixel(x, y, {uint8_t(x * 255 / 300), uint8_t(y), uint8_t(200 - y), uint8_t(std::min(255, rim * 20))});
+            art.setPixel(
+                x, y,
+                {uint8_t(x * 255 / 300), uint8_t(y), uint8_t(200 - y), uint8_t(std::min(255, rim * 20))});
         }
     }
     RefPtr<Sprite> board = Sprite::createWithTexture(Texture::createFromImage(art, 2));
-    RefPtr<Sprite> part = Sprite::createWithTexture(Texture::createFromImage(Image::blank(40, 40, {200, 30, 30, 160}), 2));
+    RefPtr<Sprite> part =
+        Sprite::createWithTexture(Texture::createFromImage(Image::blank(40, 40, {200, 30, 30, 160}), 2));
     ASSERT_TRUE(board && part);
     board->setPosition(100, 60);
     panel->addChild(board, -1);
@@ -212,7 +215,8 @@ TEST_F(DrawControlsTest, MovingContentIsDrawnAsOnePictureOfItThatShowsTheSame) {
     const Image fromPicture = drawnNow();
     ASSERT_EQ(fromPicture.pixels.size(), atRest.pixels.size());
     int worst = 0;
-    for (size_t i = 0; i < atRest.pixels.size(); ++i) worst = std::max(worst, std::abs(fromPicture.pixels[i] - atRest.pixels[i]));
+    for (size_t i = 0; i < atRest.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(fromPicture.pixels[i] - atRest.pixels[i]));
     // Blended in two steps instead of one, a translucent pixel may round a step or two apart.
     EXPECT_LE(worst, 2);
     pop->show(false);

@@ -511,8 +511,16 @@ int Renderer::outside(const PixelBox& box, const PixelBox& cover, PixelBox out[4
 }
 
 void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover cover) {
+    planBatches(box, first, end, cover, true);
+    size_t calls = 0;
+    for (const Batch& b : batches_) calls += b.clears ? 0 : 1;
+    // Pictures drawn beside a cover save pixels for draw calls: not past what a frame may take.
+    if (calls > kMostDrawCalls) planBatches(box, first, end, cover, false);
+}
+
+void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover cover, bool picturesBeside) {
     batches_.clear();
-    batchOf_.assign(shown_.size(), UINT32_MAX);
+    placements_.clear();
     underCoverPlanned_ = 0;
     pieces_.clear();
     pieceFirst_.assign(shown_.size(), UINT32_MAX);
@@ -521,6 +529,32 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
     const float px = t.points.width / float(t.viewport[2]), py = t.points.height / float(t.viewport[3]);
     // How far back a quad looks for a batch to join: enough for a menu's grid, bounded per quad.
     constexpr size_t kLookBack = 64;
+    // Into the last batch it may join (same texture, blend and scissor, nothing drawn since
+    // over it), or a new one.
+    const auto place = [&](size_t i, const PixelBox& scissor, const PixelBox& bounds) {
+        const Recorded& r = shown_[i];
+        uint32_t joined = UINT32_MAX;
+        if (!r.clears) {
+            const size_t stop = batches_.size() > kLookBack ? batches_.size() - kLookBack : 0;
+            for (size_t j = batches_.size(); j-- > stop;) {
+                const Batch& b = batches_[j];
+                if (!b.clears && b.textureId == r.textureId && b.blend == r.blend && b.scissor == scissor) {
+                    joined = uint32_t(j);
+                    break;
+                }
+                // Drawn after what it would join and under it: the order matters here.
+                if (b.bounds.intersects(bounds)) break;
+            }
+        }
+        if (joined == UINT32_MAX) {
+            joined = uint32_t(batches_.size());
+            batches_.push_back(Batch{r.textureId, r.blend, scissor, {}, r.clears, r.clearColor, 0, 0});
+        }
+        Batch& b = batches_[joined];
+        b.bounds = b.bounds.united(bounds);
+        b.count += pieceFirst_[i] == UINT32_MAX ? 1 : pieceCount_[i];
+        placements_.push_back({joined, uint32_t(i)});
+    };
     for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
         const Recorded& r = shown_[i];
         if (!r.bounds.intersects(box)) continue;
@@ -562,29 +596,20 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
                     ++pieceCount_[i];
                 }
                 if (pieceCount_[i] == 0) continue;
-            }
-        }
-        uint32_t joined = UINT32_MAX;
-        if (!r.clears) {
-            const size_t stop = batches_.size() > kLookBack ? batches_.size() - kLookBack : 0;
-            for (size_t j = batches_.size(); j-- > stop;) {
-                const Batch& b = batches_[j];
-                if (!b.clears && b.textureId == r.textureId && b.blend == r.blend && b.scissor == scissor) {
-                    joined = uint32_t(j);
-                    break;
+            } else if (picturesBeside && bounds.intersection(cover.box).area() * 4 >= box.area()) {
+                // A picture with much of it under the cover: the same quad, drawn only where
+                // scissors beside the cover let it, draws the same pixels there as whole.
+                PixelBox out[4];
+                const int n = outside(scissor, cover.box, out);
+                ++underCoverPlanned_;
+                for (int k = 0; k < n; ++k) {
+                    const PixelBox piece = bounds.intersection(out[k]);
+                    if (!piece.empty()) place(i, out[k], piece);
                 }
-                // Drawn after what it would join and under it: the order matters here.
-                if (b.bounds.intersects(bounds)) break;
+                continue;
             }
         }
-        if (joined == UINT32_MAX) {
-            joined = uint32_t(batches_.size());
-            batches_.push_back(Batch{r.textureId, r.blend, scissor, {}, r.clears, r.clearColor, 0, 0});
-        }
-        Batch& b = batches_[joined];
-        b.bounds = b.bounds.united(bounds);
-        b.count += pieceFirst_[i] == UINT32_MAX ? 1 : pieceCount_[i];
-        batchOf_[i] = joined;
+        place(i, scissor, bounds);
     }
     // Each batch's quads in a row, in the order they were recorded.
     uint32_t next = 0;
@@ -594,16 +619,16 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
         b.count = 0;
     }
     planned_.resize(size_t(next) * 4);
-    for (size_t i = 0; i < shown_.size(); ++i) {
-        if (batchOf_[i] == UINT32_MAX) continue;
-        Batch& b = batches_[batchOf_[i]];
-        if (pieceFirst_[i] != UINT32_MAX) {
-            const auto from = pieces_.begin() + long(pieceFirst_[i]) * 4;
-            std::copy(from, from + long(pieceCount_[i]) * 4, planned_.begin() + long(b.first + b.count) * 4);
-            b.count += pieceCount_[i];
+    for (const Placement& p : placements_) {
+        Batch& b = batches_[p.batch];
+        if (pieceFirst_[p.quad] != UINT32_MAX) {
+            const auto from = pieces_.begin() + long(pieceFirst_[p.quad]) * 4;
+            std::copy(from, from + long(pieceCount_[p.quad]) * 4, planned_.begin() + long(b.first + b.count) * 4);
+            b.count += pieceCount_[p.quad];
             continue;
         }
-        std::copy(std::begin(shown_[i].corners), std::end(shown_[i].corners), planned_.begin() + long(b.first + b.count) * 4);
+        std::copy(std::begin(shown_[p.quad].corners), std::end(shown_[p.quad].corners),
+                  planned_.begin() + long(b.first + b.count) * 4);
         ++b.count;
     }
 }

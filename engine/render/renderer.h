@@ -199,8 +199,10 @@ private:
     static int outside(const PixelBox& box, const PixelBox& cover, PixelBox out[4]);
     // Orders the quads [first, end) touching `box` into batches (batches_, their vertices in
     // planned_). Under `cover` only the quads from its own on are drawn: those wholly under it
-    // are left out, and one colour all over is drawn only beside it.
+    // are left out, one colour all over is drawn only beside it, and so is a picture reaching
+    // out of it, under scissors beside it, while the frame stays within kMostDrawCalls.
     void planBatches(const PixelBox& box, size_t first, size_t end, Cover cover);
+    void planBatches(const PixelBox& box, size_t first, size_t end, Cover cover, bool picturesBeside);
     void drawBatches();
     bool ensureScreenCopy();
     // How many of the frame's first quads to take from the still part's picture, drawing that
@@ -265,7 +267,14 @@ private:
     std::vector<RefPtr<Texture>> frameTextures_;
     std::vector<Batch> batches_;
     std::vector<Vertex> planned_;
-    std::vector<uint32_t> batchOf_;
+    // The draw calls a frame drawn whole may take; pictures drawn beside a cover in pieces add
+    // some, and give way when they would pass this.
+    static constexpr size_t kMostDrawCalls = 20;
+    // What goes into the batches, in the order it is drawn: a quad, or its pieces.
+    struct Placement {
+        uint32_t batch, quad;
+    };
+    std::vector<Placement> placements_;
     // The pieces one-colour quads are drawn in beside a cover: for each quad the first of its
     // pieces in pieces_ (four corners each) and how many.
     std::vector<Vertex> pieces_;

@@ -275,7 +275,8 @@ TEST_F(RedrawTest, AVeilOverAStillScreenTakesWhatIsUnderItFromAPictureAndMatches
 
 TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) {
     // A picture opaque in its middle, soft at its rim and shaded across, so filtering shows: drawn
-    // scaled at a fraction of a pixel, over the sky, a spot and a band of one colour. Loaded from
+    // scaled at a fraction of a pixel, over the sky, a spot, a band of one colour and a
+    // see-through picture larger than it. Loaded from
     // an image, and drawn into a render target, whose opaque pixels are known from what went in
     // (by blocks of 16 pixels: the picture is large enough to keep a good part of its middle).
     Image picture = Image::blank(200, 150);
@@ -289,6 +290,15 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
     auto band = LayerColor::create({250, 250, 250, 120}, 320, 40);
     band->setPosition(0, 220);
     scene->addChild(band, 4);
+    // A see-through picture under it and round it, drawn only beside the cover.
+    Image hills = Image::blank(640, 360);
+    for (int y = 0; y < hills.height; ++y) {
+        for (int x = 0; x < hills.width; ++x) hills.setPixel(x, y, {uint8_t(x / 3), 150, uint8_t(y / 2), uint8_t(90 + y / 4)});
+    }
+    auto backdrop = Sprite::createWithTexture(Texture::createFromImage(hills, 2));
+    ASSERT_TRUE(backdrop);
+    backdrop->setPosition(160, 230);
+    scene->addChild(backdrop, 3);
     Renderer& renderer = director.renderer();
     for (const bool drawnInto : {false, true}) {
         SCOPED_TRACE(drawnInto ? "drawn into a render target" : "from an image");

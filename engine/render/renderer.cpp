@@ -623,7 +623,8 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
         Batch& b = batches_[p.batch];
         if (pieceFirst_[p.quad] != UINT32_MAX) {
             const auto from = pieces_.begin() + long(pieceFirst_[p.quad]) * 4;
-            std::copy(from, from + long(pieceCount_[p.quad]) * 4, planned_.begin() + long(b.first + b.count) * 4);
+            std::copy(from, from + long(pieceCount_[p.quad]) * 4,
+                      planned_.begin() + long(b.first + b.count) * 4);
             b.count += pieceCount_[p.quad];
             continue;
         }

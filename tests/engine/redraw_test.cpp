@@ -293,7 +293,8 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
     // A see-through picture under it and round it, drawn only beside the cover.
     Image hills = Image::blank(640, 360);
     for (int y = 0; y < hills.height; ++y) {
-        for (int x = 0; x < hills.width; ++x) hills.setPixel(x, y, {uint8_t(x / 3), 150, uint8_t(y / 2), uint8_t(90 + y / 4)});
+        for (int x = 0; x < hills.width; ++x)
+            hills.setPixel(x, y, {uint8_t(x / 3), 150, uint8_t(y / 2), uint8_t(90 + y / 4)});
     }
     auto backdrop = Sprite::createWithTexture(Texture::createFromImage(hills, 2));
     ASSERT_TRUE(backdrop);

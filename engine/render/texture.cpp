@@ -188,38 +188,41 @@ bool Texture::blockOpaque(int bx, int by) const {
 PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
     if (page_) return page_->opaqueTexelsWithin(texels);
     if (opaqueRows_.empty()) return {};
-    // The whole blocks inside, then the edge with the most blocks that are not opaque taken off
-    // until every block left is opaque.
-    int bx0 = std::max(0, (texels.x0 + kOpaqueBlock - 1) / kOpaqueBlock);
-    int by0 = std::max(0, (texels.y0 + kOpaqueBlock - 1) / kOpaqueBlock);
-    int bx1 = std::min(blocksWide_, texels.x1 / kOpaqueBlock),
-        by1 = std::min(blocksHigh_, texels.y1 / kOpaqueBlock);
-    while (bx0 < bx1 && by0 < by1) {
-        int left = 0, right = 0, bottom = 0, top = 0;
-        for (int by = by0; by < by1; ++by) {
-            left += !blockOpaque(bx0, by);
-            right += !blockOpaque(bx1 - 1, by);
+    // The whole blocks inside, and among them the largest rectangle of opaque ones: row by row,
+    // how many opaque blocks stand above each column, and for each such height the widest span
+    // it holds (a stack of rising heights). A picture of two parts, a head over shoulders, has
+    // its largest part found whole.
+    const int bx0 = std::max(0, (texels.x0 + kOpaqueBlock - 1) / kOpaqueBlock);
+    const int by0 = std::max(0, (texels.y0 + kOpaqueBlock - 1) / kOpaqueBlock);
+    const int bx1 = std::min(blocksWide_, texels.x1 / kOpaqueBlock),
+              by1 = std::min(blocksHigh_, texels.y1 / kOpaqueBlock);
+    if (bx0 >= bx1 || by0 >= by1) return {};
+    const int n = bx1 - bx0;
+    std::vector<int> above(size_t(n), 0), rising;
+    rising.reserve(size_t(n));
+    int64_t best = 0;
+    PixelBox found;
+    for (int by = by0; by < by1; ++by) {
+        for (int k = 0; k < n; ++k) above[size_t(k)] = blockOpaque(bx0 + k, by) ? above[size_t(k)] + 1 : 0;
+        rising.clear();
+        for (int k = 0; k <= n; ++k) {
+            const int h = k < n ? above[size_t(k)] : 0;
+            while (!rising.empty() && above[size_t(rising.back())] >= h) {
+                const int tall = above[size_t(rising.back())];
+                rising.pop_back();
+                const int left = rising.empty() ? 0 : rising.back() + 1;
+                const int64_t area = int64_t(tall) * (k - left);
+                if (area > best) {
+                    best = area;
+                    found = {(bx0 + left) * kOpaqueBlock, (by - tall + 1) * kOpaqueBlock,
+                             (bx0 + k) * kOpaqueBlock, (by + 1) * kOpaqueBlock};
+                }
+            }
+            rising.push_back(k);
         }
-        for (int bx = bx0; bx < bx1; ++bx) {
-            top += !blockOpaque(bx, by0);
-            bottom += !blockOpaque(bx, by1 - 1);
-        }
-        const int worst = std::max({left, right, top, bottom});
-        if (worst == 0) {
-            const PixelBox found{bx0 * kOpaqueBlock, by0 * kOpaqueBlock, bx1 * kOpaqueBlock,
-                                 by1 * kOpaqueBlock};
-            return found.intersection(texels).intersection({0, 0, width_, height_});
-        }
-        if (worst == left)
-            ++bx0;
-        else if (worst == right)
-            --bx1;
-        else if (worst == top)
-            ++by0;
-        else
-            --by1;
     }
-    return {};
+    if (best == 0) return {};
+    return found.intersection(texels).intersection({0, 0, width_, height_});
 }
 
 RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {

@@ -336,6 +336,44 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
     }
 }
 
+// The opaque rectangle a picture offers as a cover: every texel in it opaque, and the largest
+// there is by whole blocks, also where the picture is two parts or a ring.
+TEST_F(RedrawTest, APicturesOpaqueRectangleIsTheLargestThereIs) {
+    struct Case {
+        const char* name;
+        std::function<bool(int x, int y)> opaque;  // over a 160 x 160 picture
+        int64_t leastArea;                         // texels
+    };
+    const Case cases[] = {
+        {"all of it", [](int, int) { return true; }, 160 * 160},
+        {"a head over wider shoulders, a neck between",
+         [](int x, int y) {
+             const bool head = x >= 48 && x < 112 && y < 64;
+             const bool neck = x >= 72 && x < 88 && y >= 64 && y < 80;
+             const bool shoulders = y >= 80;
+             return head || neck || shoulders;
+         },
+         160 * 80},
+        {"a ring", [](int x, int y) { return x < 32 || x >= 128 || y < 48 || y >= 112; }, 160 * 48},
+        {"nothing", [](int, int) { return false; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img = Image::blank(160, 160);
+        for (int y = 0; y < 160; ++y) {
+            for (int x = 0; x < 160; ++x)
+                img.setPixel(x, y, {200, 100, 50, uint8_t(c.opaque(x, y) ? 255 : 120)});
+        }
+        RefPtr<Texture> t = Texture::createFromImage(img, 2);
+        ASSERT_TRUE(t);
+        const PixelBox found = t->opaqueTexelsWithin({0, 0, 160, 160});
+        EXPECT_GE(found.area(), c.leastArea);
+        for (int y = found.y0; y < found.y1; ++y) {
+            for (int x = found.x0; x < found.x1; ++x) ASSERT_TRUE(c.opaque(x, y)) << x << "," << y;
+        }
+    }
+}
+
 // What a render target is known to hold opaque, from the clear and the quads drawn into it.
 TEST_F(RedrawTest, ARenderTargetKnowsItsOpaquePixelsOnlyWhileItCanBeSure) {
     Renderer& renderer = director.renderer();

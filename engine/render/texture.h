@@ -62,7 +62,7 @@ public:
     void setSmooth(bool smooth);
 
     // A rectangle of the page's texels (from its top-left) within `texels` where every texel is
-    // opaque, as large as a quick search finds; empty when there is none or it is not known.
+    // opaque, the largest there is by whole blocks; empty when there is none or it is not known.
     // Known for pictures from files and images, and for render targets as drawn (see
     // knowTargetCleared).
     PixelBox opaqueTexelsWithin(PixelBox texels) const;

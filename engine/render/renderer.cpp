@@ -307,9 +307,15 @@ void Renderer::checkScreenKept() {
 
 int Renderer::drawCallsForWholeFrame() {
     planBatches(screenBox(), 0, SIZE_MAX, findCover(screenBox(), 0, SIZE_MAX));
-    int calls = 0;
-    for (const Batch& b : batches_) calls += b.clears ? 0 : 1;
-    return calls;
+    return int(plannedDrawCalls());
+}
+
+size_t Renderer::plannedDrawCalls() const {
+    return size_t(std::count_if(batches_.begin(), batches_.end(), [](const Batch& b) { return !b.clears; }));
+}
+
+bool Renderer::mayCover(const PixelBox& reach, int64_t targetArea) {
+    return reach.area() * 64 >= targetArea;
 }
 
 PixelBox Renderer::currentClip() const {
@@ -349,7 +355,7 @@ void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertice
         r.page = texture->page();
         r.textureId = texture->id();
         // Taken while the texture is sure to be alive, and for quads large enough to hide much.
-        if (r.bounds.area() * 64 >= screenBox().area()) r.opaque = opaquePixels(r);
+        if (mayCover(r.bounds, screenBox().area())) r.opaque = opaquePixels(r);
         if (frameTextures_.empty() || frameTextures_.back().get() != texture) {
             frameTextures_.emplace_back(const_cast<Texture*>(texture));
         }
@@ -512,10 +518,8 @@ int Renderer::outside(const PixelBox& box, const PixelBox& cover, PixelBox out[4
 
 void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover cover) {
     planBatches(box, first, end, cover, true);
-    size_t calls = 0;
-    for (const Batch& b : batches_) calls += b.clears ? 0 : 1;
     // Pictures drawn beside a cover save pixels for draw calls: not past what a frame may take.
-    if (calls > kMostDrawCalls) planBatches(box, first, end, cover, false);
+    if (plannedDrawCalls() > kMostDrawCalls) planBatches(box, first, end, cover, false);
 }
 
 void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover cover, bool picturesBeside) {
@@ -841,7 +845,7 @@ void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVerti
         } else {
             const Target& t = targets_.back();
             const PixelBox reach = pixelBounds(t, corners).intersection(currentClip());
-            if (reach.area() * 64 >= int64_t(t.viewport[2]) * t.viewport[3]) {
+            if (mayCover(reach, int64_t(t.viewport[2]) * t.viewport[3])) {
                 into->noteOpaquePixels(opaquePixels(corners, texture.page(), blend, t, reach));
             }
         }

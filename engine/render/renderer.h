@@ -183,6 +183,11 @@ private:
         size_t at = SIZE_MAX;
         PixelBox box;
     };
+    // Whether a quad reaching these pixels is large enough for its opaque pixels to be worth
+    // working out: most are small.
+    static bool mayCover(const PixelBox& reach, int64_t targetArea);
+    // The draw calls of the batches planned.
+    size_t plannedDrawCalls() const;
     // Whether a quad's corners (bottom-left, bottom-right, top-left, top-right) make an upright
     // rectangle on the screen.
     static bool upright(const Vertex* corners);

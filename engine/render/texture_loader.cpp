@@ -20,22 +20,27 @@ TextureLoader::Result TextureLoader::decodeFile(const std::string& path) {
 }
 
 void TextureLoader::request(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    const bool known = running_ == path || std::find(queue_.begin(), queue_.end(), path) != queue_.end() ||
-                       std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; });
-    if (known) return;
-    queue_.push_back(path);
-    if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
-    changed_.notify_all();
+    enqueue(path, false);
 }
 
 void TextureLoader::requestFirst(const std::string& path) {
+    enqueue(path, true);
+}
+
+void TextureLoader::enqueue(const std::string& path, bool first) {
     std::lock_guard lock(mutex_);
     if (running_ == path ||
         std::any_of(finished_.begin(), finished_.end(), [&](const Result& r) { return r.path == path; }))
         return;
-    std::erase(queue_, path);
-    queue_.push_front(path);
+    const auto queued = std::find(queue_.begin(), queue_.end(), path);
+    if (queued != queue_.end()) {
+        if (!first) return;
+        queue_.erase(queued);
+    }
+    if (first)
+        queue_.push_front(path);
+    else
+        queue_.push_back(path);
     if (useWorker_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
     changed_.notify_all();
 }

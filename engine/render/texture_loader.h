@@ -80,6 +80,8 @@ public:
 
 private:
     void work();
+    // Queues `path` at the back, or at the front (moving it there when queued already).
+    void enqueue(const std::string& path, bool first);
     // Under mutex_.
     std::optional<Result> takeLocked(const std::string& path);
 

@@ -204,8 +204,10 @@ RefPtr<FiniteAction> ZTDropDownPopLayer::drawAsPictureUntilDone() {
     // Drawn as at rest, from the content's own corner: without its place and scale on the layer.
     for (Node* child : drawingOrder(*sub)) child->visit(*renderer, Affine::translation(-x0, -y0));
     picture->end();
+    // Where it lies in the content's space, for visit to draw it there.
+    picture->sprite()->setAnchorPoint({0, 0});
+    picture->sprite()->setPosition(x0, y0);
     movingPicture_ = picture;
-    movingPictureOrigin_ = {x0, y0};
     const int number = ++movingPictures_;
     return CallFunc::create(std::function<void()>([weak = WeakPtr<ZTDropDownPopLayer>(this), number] {
         ZTDropDownPopLayer* self = weak.get();
@@ -229,10 +231,7 @@ void ZTDropDownPopLayer::visit(Renderer& renderer, const Affine& parentToWorld) 
             order[i]->visit(renderer, toWorld);
             continue;
         }
-        Sprite* picture = movingPicture_->sprite();
-        picture->setAnchorPoint({0, 0});
-        picture->setPosition(movingPictureOrigin_.x, movingPictureOrigin_.y);
-        picture->visit(renderer, sub->nodeToParentTransform().followedBy(toWorld));
+        movingPicture_->sprite()->visit(renderer, sub->nodeToParentTransform().followedBy(toWorld));
     }
 }
 

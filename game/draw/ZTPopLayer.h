@@ -94,9 +94,8 @@ private:
     void stopDrawingAsPicture();
 
     std::function<void(ZTDropDownPopLayer*)> willHide_;
+    // Its sprite lies where the picture was taken from, in the content's space.
     engine::RefPtr<engine::RenderTexture> movingPicture_;
-    // Where the picture lies in the content's space.
-    engine::Vec2 movingPictureOrigin_;
     // Each picture's own number, so that the end of an earlier move keeps a later picture.
     int movingPictures_ = 0;
 };

@@ -24,6 +24,7 @@
 #include "command_line.h"
 #include "headless.h"
 #include "engine/app/director.h"
+#include "engine/app/transition.h"
 #include "engine/app/file_utils.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/render/renderer.h"
@@ -187,6 +188,8 @@ struct AfterGame {
 
 // Frames whose logic took longer than this are listed as they happen (0: none).
 double gSlowMs = 0;
+// Frames of the rasteriser pass whose whole frame took longer than this are listed (0: none).
+double gOverMs = 0;
 
 // The live textures when the process was at its largest, and on which screen.
 struct AtPeak {
@@ -226,6 +229,15 @@ void playEveryPatient(const std::vector<int>& patients, long seed, Pass& pass, s
             if (gSlowMs > 0 && stats.inputMs + stats.updateMs > gSlowMs) {
                 std::printf("  slow: %s frame %zu: input %.2f ms, update %.2f ms\n", name.c_str(),
                             pass.screens[screen].count, stats.inputMs, stats.updateMs);
+            }
+            const double whole = stats.inputMs + stats.updateMs + stats.drawMs + textures.lastUploadMs;
+            if (gOverMs > 0 && director.measuresGpu() && whole > gOverMs) {
+                const Size px = director.winSizeInPixels();
+                std::printf("  over: %s frame %zu%s: %.1f ms, draw %.1f ms, %d calls, %.0f %% redrawn\n", name.c_str(),
+                            pass.screens[screen].count,
+                            dynamic_cast<TransitionScene*>(director.runningScene()) ? " (transition)" : "", whole,
+                            stats.drawMs, stats.drawCalls,
+                            stats.drawn ? 100.0 * double(stats.redrawnPixels) / double(px.width * px.height) : 0.0);
             }
             const double resident = residentMb(), heap = heapMb();
             pass.add(screen, stats, textures, decodes, resident, heap);
@@ -286,14 +298,16 @@ int main(int argc, char** argv) {
     long seed = 1;
     bool cpuOnly = false;
     long games = 0;
-    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only] [--games N] [--slow MS]\n"
+    bench::CommandLine(argc, argv, "usage: bench_frame_budget [--patients 1,2,3,4] [--seed S] [--cpu-only] [--games N] [--slow MS] [--over MS]\n"
                                    "  --games N  the CPU pass plays N games, the patients in turn (default: each once)\n"
-                                   "  --slow MS  lists every frame whose logic takes longer than MS, as it happens\n")
+                                   "  --slow MS  lists every frame whose logic takes longer than MS, as it happens\n"
+                                   "  --over MS  lists every frame of the rasteriser pass whose whole frame takes longer than MS\n")
         .numbers("--patients", 1, 4, patients)
         .number("--seed", std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), seed)
         .flag("--cpu-only", cpuOnly)
         .number("--games", 1L, 1000L, games)
         .number("--slow", 0.0, 1000.0, gSlowMs)
+        .number("--over", 0.0, 1000.0, gOverMs)
         .finish();
     std::vector<int> cpuGames;
     for (size_t i = 0; i < size_t(games > 0 ? games : long(patients.size())); ++i) cpuGames.push_back(patients[i % patients.size()]);

@@ -149,6 +149,7 @@ public:
     bool isDrawingEnabled() const { return drawing_; }
     // When on, drawing waits for the GL to finish so drawMs includes the rasteriser.
     void setMeasureGpu(bool on) { measureGpu_ = on; }
+    bool measuresGpu() const { return measureGpu_; }
 
     static constexpr float kMaxFrameDelta = 0.1f;
     // Time per frame for encoding saves where there is no worker thread for it (the browser).

@@ -831,8 +831,18 @@ std::vector<uint8_t> Renderer::readFramebuffer(GLuint framebuffer) const {
     return pixels;
 }
 
+bool Renderer::changesNothing(BlendFunc blend, const QuadVertices& corners) {
+    for (const Vertex& v : corners) {
+        if (v.color != Color4B{0, 0, 0, 0}) return false;
+    }
+    // The source is zero everywhere, so what is kept of the destination is all there is.
+    return blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR;
+}
+
 void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners) {
     assert(!targets_.empty() && "Renderer::drawQuad: draw between beginFrame and endFrame or inside a pushed target");
+    // A node faded out to nothing still visits; shading its pixels would change none of them.
+    if (changesNothing(blend, corners)) return;
     if (recording()) {
         record(&texture, blend, &corners, {});
         return;

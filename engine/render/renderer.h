@@ -191,6 +191,9 @@ private:
     // Whether a quad's corners (bottom-left, bottom-right, top-left, top-right) make an upright
     // rectangle on the screen.
     static bool upright(const Vertex* corners);
+    // Whether a quad leaves every pixel under it as it was: see-through all over, with a blend
+    // that keeps the destination where the source is nothing.
+    static bool changesNothing(BlendFunc blend, const QuadVertices& corners);
     // The pixels a quad covers with opaque texels and its full opacity alone, so that it
     // replaces whatever lies under them; empty when that is not known. Reads its page, so only
     // while the quad is recorded.

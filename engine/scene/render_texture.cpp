@@ -122,6 +122,8 @@ void RenderTexture::writePixels(PixelRect rect, const uint8_t* pixels) {
     glBindTexture(GL_TEXTURE_2D, texture_->id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The screen shows these pixels again.
+    texture_->markChanged(PixelBox{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
 }
 
 bool RenderTexture::saveToPNG(const std::string& path, bool withAlpha) const {

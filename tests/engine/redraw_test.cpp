@@ -157,7 +157,13 @@ TEST_F(RedrawTest, AFrameIsDrawnOnlyWhereThePictureChanged) {
              brush->visit(director.renderer(), Affine::identity());
              canvas->end();
          }, true},
+        {"the canvas's pixels are written", [&] {
+             const std::vector<uint8_t> red(8 * 8 * 4, 200);
+             canvas->writePixels({30, 20, 8, 8}, red.data());
+         }, true},
         {"the canvas moves", [&] { canvas->setPosition(150, 330); }, true},
+        {"a spot fades out to nothing", [&] { spots[3]->setOpacity(0); }, true},
+        {"it fades in again", [&] { spots[3]->setOpacity(120); }, true},
         {"a spot leaves", [&] { spots[2]->removeFromParent(); }, false},
         {"the ground grows", [&] { ground->setContentSize({320, 300}); }, false},
     };

@@ -749,10 +749,15 @@ TEST_F(DrawSceneTest, UndoAndRedoWorkByTouchMouseAndKeys) {
         {"undo by mouse", How::Mouse, undo, false},   {"Ctrl+Shift+Z", How::CtrlShiftZ, nullptr, true},
         {"Ctrl+Z", How::CtrlZ, nullptr, false},       {"Ctrl+Y", How::CtrlY, nullptr, true},
     };
+    // Drawn as a person sees it, only where the picture changed: the screen must follow.
+    director().setDrawingEnabled(true);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         act(step.how, step.button);
         EXPECT_EQ(red(), step.redAfter);
+        const std::vector<uint8_t> shown = director().renderer().readScreen();
+        director().renderer().redrawLastFrame();
+        EXPECT_TRUE(director().renderer().readScreen() == shown) << "the screen shows the picture as it is";
         EXPECT_EQ(undo->isEnabled(), step.redAfter);
         EXPECT_EQ(redo->isEnabled(), !step.redAfter);
     }

@@ -490,11 +490,23 @@ Renderer::Cover Renderer::findCover(const PixelBox& box, size_t first, size_t en
     if (!partial_) return best;
     // Only a quad over a good part of the box is worth it; most are small.
     const int64_t least = box.area() / 8;
+    // The one that spares the most shading: what lies under it, not its own size, is what it
+    // saves (a backdrop covers all of the screen and spares only the clear under it).
+    int64_t bestSpared = 0;
     for (size_t i = first; i < std::min(end, shown_.size()); ++i) {
         const Recorded& r = shown_[i];
         if (r.clears || r.bounds.intersection(box).area() < least) continue;
         const PixelBox covered = r.opaque.intersection(box);
-        if (covered.area() >= least && covered.area() > best.box.area()) best = {i, covered};
+        if (covered.area() < least) continue;
+        int64_t spared = 0;
+        for (size_t j = first; j < i; ++j) {
+            // A clear costs next to nothing; it only breaks ties.
+            spared += shown_[j].clears ? 1 : shown_[j].bounds.intersection(covered).area();
+        }
+        if (spared > bestSpared || (spared == bestSpared && covered.area() > best.box.area())) {
+            best = {i, covered};
+            bestSpared = spared;
+        }
     }
     return best;
 }

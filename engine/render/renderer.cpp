@@ -356,6 +356,7 @@ void Renderer::record(const Texture* texture, BlendFunc blend, const QuadVertice
         r.textureId = texture->id();
         // Taken while the texture is sure to be alive, and for quads large enough to hide much.
         if (mayCover(r.bounds, screenBox().area())) r.opaque = opaquePixels(r);
+        r.onCentres = onTexelCentres(r.corners, r.page, screenTarget_);
         if (frameTextures_.empty() || frameTextures_.back().get() != texture) {
             frameTextures_.emplace_back(const_cast<Texture*>(texture));
         }
@@ -436,6 +437,25 @@ PixelBox Renderer::changedArea(const Recorded& before, const Recorded& now) cons
 
 void Renderer::settleTextures() {
     for (const RefPtr<Texture>& t : frameTextures_) t->settleChanges();
+}
+
+bool Renderer::onTexelCentres(const Vertex* c, const Texture* page, const Target& t) {
+    if (!page) return false;
+    const Size texels = page->pixelSize();
+    // A single texel is all that filtering can read.
+    if (texels.width == 1 && texels.height == 1) return true;
+    const bool unturned = c[0].v == c[1].v && c[2].v == c[3].v && c[0].u == c[2].u && c[1].u == c[3].u;
+    if (!upright(c) || !unturned) return false;
+    const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
+    // Whole within a thousandth: far less than filtering weights tell apart.
+    const auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    const auto oneToOne = [&](float p0, float p1, float t0, float t1) {
+        return whole(p0) && whole(t0) && std::abs(std::abs(p1 - p0) - std::abs(t1 - t0)) < 1e-3f && p1 != p0;
+    };
+    return oneToOne(float(t.viewport[0]) + c[0].position.x * sx, float(t.viewport[0]) + c[1].position.x * sx,
+                    c[0].u * texels.width, c[1].u * texels.width) &&
+           oneToOne(float(t.viewport[1]) + c[0].position.y * sy, float(t.viewport[1]) + c[2].position.y * sy,
+                    c[0].v * texels.height, c[2].v * texels.height);
 }
 
 bool Renderer::upright(const Vertex* c) {
@@ -564,9 +584,10 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
         }
         if (joined == UINT32_MAX) {
             joined = uint32_t(batches_.size());
-            batches_.push_back(Batch{r.textureId, r.blend, scissor, {}, r.clears, r.clearColor, 0, 0});
+            batches_.push_back(Batch{r.textureId, r.page, true, r.blend, scissor, {}, r.clears, r.clearColor, 0, 0});
         }
         Batch& b = batches_[joined];
+        b.onCentres = b.onCentres && r.onCentres;
         b.bounds = b.bounds.united(bounds);
         b.count += pieceFirst_[i] == UINT32_MAX ? 1 : pieceCount_[i];
         placements_.push_back({joined, uint32_t(i)});
@@ -792,6 +813,8 @@ void Renderer::drawBatches() {
             const uint32_t n = uint32_t(std::min<size_t>(b.count - done, maxQuadsPerDraw_));
             vertices_.assign(planned_.begin() + long(b.first + done) * 4, planned_.begin() + long(b.first + done + n) * 4);
             batchTexture_ = b.textureId;
+            batchPage_ = b.page;
+            batchOnCentres_ = b.onCentres;
             batchBlend_ = b.blend;
             flushBatch();
             done += n;
@@ -820,6 +843,7 @@ void Renderer::drawPictureBoxes(GLuint texture, std::span<const PixelBox> boxes)
         vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
     }
     batchTexture_ = texture;
+    batchPage_ = nullptr;
     batchBlend_ = BlendFunc::opaque();
     const int calls = drawCalls_;
     flushBatch();
@@ -874,7 +898,10 @@ void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVerti
     }
     const size_t quads = vertices_.size() / 4;
     if (quads > 0 && (texture.id() != batchTexture_ || blend != batchBlend_ || quads >= maxQuadsPerDraw_)) flush();
+    const bool onCentres = onTexelCentres(corners, texture.page(), targets_.back());
+    batchOnCentres_ = vertices_.empty() ? onCentres : batchOnCentres_ && onCentres;
     batchTexture_ = texture.id();
+    batchPage_ = texture.page();
     batchBlend_ = blend;
     vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
 }
@@ -901,7 +928,11 @@ void Renderer::flushBatch() {
     glUniform4f(projectionLocation_, 2.f / t.points.width, 2.f / t.points.height, -1.f, -1.f);
     glUniform1i(samplerLocation_, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    if (batchPage_) {
+        batchPage_->sampleTexelCentres(batchOnCentres_);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    }
     if (batchBlend_ == BlendFunc::opaque()) {
         glDisable(GL_BLEND);
     } else {

@@ -147,11 +147,16 @@ private:
         bool cut;
         // The pixels it covers with opaque texels alone (opaquePixels), for a large quad.
         PixelBox opaque;
+        // Every pixel's centre falls on a texel's centre (onTexelCentres).
+        bool onCentres;
         bool clears;
         Color4F clearColor;
     };
     struct Batch {
         GLuint textureId;
+        const Texture* page;
+        // Every quad of it falls on texel centres.
+        bool onCentres;
         BlendFunc blend;
         PixelBox scissor;
         PixelBox bounds;
@@ -191,6 +196,10 @@ private:
     // Whether a quad's corners (bottom-left, bottom-right, top-left, top-right) make an upright
     // rectangle on the screen.
     static bool upright(const Vertex* corners);
+    // Whether a quad maps its page's texels one to one onto target `t`'s pixels, edges on
+    // edges (turned a half or mirrored, but not a quarter), so that every pixel's centre falls
+    // on a texel's centre: the nearest texel is then what filtering reads there.
+    static bool onTexelCentres(const Vertex* corners, const Texture* page, const Target& t);
     // Whether a quad leaves every pixel under it as it was: see-through all over, with a blend
     // that keeps the destination where the source is nothing.
     static bool changesNothing(BlendFunc blend, const QuadVertices& corners);
@@ -260,6 +269,9 @@ private:
     // The batch: quads that share one texture and one blend pair.
     std::vector<Vertex> vertices_;
     GLuint batchTexture_ = 0;
+    // The batch's page, when it is a texture of ours, and whether it is drawn on texel centres.
+    const Texture* batchPage_ = nullptr;
+    bool batchOnCentres_ = false;
     BlendFunc batchBlend_;
 
     std::vector<Target> targets_;

@@ -325,6 +325,18 @@ void Texture::applyFilter() const {
     const GLint filter = smooth_ ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    nearestNow_ = !smooth_;
+}
+
+void Texture::sampleTexelCentres(bool onCentres) const {
+    const Texture& p = *page();
+    const bool nearest = onCentres || !p.smooth_;
+    glBindTexture(GL_TEXTURE_2D, p.id_);
+    if (nearest == p.nearestNow_ || !p.id_) return;
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    p.nearestNow_ = nearest;
 }
 
 void Texture::setSmooth(bool smooth) {

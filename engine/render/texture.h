@@ -60,6 +60,10 @@ public:
 
     // Linear filtering (the default) or nearest texel; a region sets its page's.
     void setSmooth(bool smooth);
+    // For the draws that follow on the page, binding it: the nearest texel where every pixel's
+    // centre falls on a texel's centre, which linear filtering would read alone there (and
+    // costs a software rasteriser twice the time), else the filtering set.
+    void sampleTexelCentres(bool onCentres) const;
 
     // A rectangle of the page's texels (from its top-left) within `texels` where every texel is
     // opaque, the largest there is by whole blocks; empty when there is none or it is not known.
@@ -125,6 +129,8 @@ private:
     float density_ = 1;
     bool renderTarget_ = false;
     bool smooth_ = true;
+    // The page's filter in the GL now: nearest texel, whether set or for sampleTexelCentres.
+    mutable bool nearestNow_ = false;
     std::string source_ = "none";
     Reloader reloader_;
     // Pixels are content, not identity: a const texture still changes when drawn into.

@@ -263,3 +263,76 @@ TEST_F(SpriteDrawTest, OneDrawCallPerRunOfTextureAndBlend) {
 }
 
 }  // namespace
+
+// A picture whose texels meet the pixels one to one is drawn from the nearest texel, which is
+// what filtering reads there; anywhere else (half a pixel off, a little larger, turned) the
+// filtering still blends neighbouring texels. On the screen and in a render target alike.
+TEST_F(SpriteDrawTest, FilteringBlendsTexelsWhereverTheyDoNotMeetThePixelsOneToOne) {
+    // One-texel black and white checks: a blend of two neighbours is grey.
+    Image checks = Image::blank(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) checks.setPixel(x, y, (x + y) % 2 ? kWhite : Color4B{0, 0, 0, 255});
+    }
+    writePNG("checks.png", checks);
+    RefPtr<Texture> tex = TextureCache::instance().textureForFile("checks.png");
+    ASSERT_TRUE(tex);
+    struct Case {
+        const char* name;
+        Vec2 position;
+        float scale, rotation;
+        bool flipX;
+        bool onTexels;
+    };
+    // In the order a leftover filter would show: each off-texel case follows one on texels.
+    const Case cases[] = {
+        {"on pixel edges", {8, 8}, 1, 0, false, true},
+        {"half a pixel off", {8.25f, 8}, 1, 0, false, false},
+        {"mirrored", {8, 8}, 1, 0, true, true},
+        {"a little larger", {8, 8}, 1.1f, 0, false, false},
+        {"on pixel edges again", {10, 12}, 1, 0, false, true},
+        {"turned a little", {8, 8}, 1, 10, false, false},
+    };
+    // Greys among the pixels, and whether those under the picture are its texels exactly.
+    const auto look = [](const uint8_t* rgba, int width, int height, bool rowsFromTop, Vec2 centre, bool flipX,
+                         int* greys) {
+        bool exact = true;
+        *greys = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t r = rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                if (r > 10 && r < 245) ++*greys;
+                // The picture's 8 pixels centred on `centre` (points, y up), its rows from the top.
+                const int up = rowsFromTop ? height - 1 - y : y;
+                const int tx = x - int(centre.x * 2) + 4, ty = 7 - (up - int(centre.y * 2) + 4);
+                if (tx < 0 || tx >= 8 || ty < 0 || ty >= 8) continue;
+                const int texel = flipX ? 7 - tx : tx;
+                exact = exact && r == ((texel + ty) % 2 ? 255 : 0);
+            }
+        }
+        return exact;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Sprite> s = Sprite::createWithTexture(tex);
+        s->setPosition(c.position);
+        s->setScale(c.scale);
+        s->setRotation(c.rotation);
+        s->setFlipX(c.flipX);
+        int greys = 0;
+        const Image picture = drawInto({32, 48}, {s.get()});
+        const bool inPicture =
+            look(picture.pixels.data(), picture.width, picture.height, true, c.position, c.flipX, &greys);
+        EXPECT_EQ(greys > 0, !c.onTexels) << "in a render target: " << greys << " grey pixels";
+        EXPECT_TRUE(inPicture || !c.onTexels) << "in a render target: the texels exactly";
+        // Onto the screen, drawn whole.
+        renderer->invalidate();
+        renderer->beginFrame({64, 96}, {32, 48});
+        s->visit(*renderer, Affine::identity());
+        renderer->endFrame();
+        const std::vector<uint8_t> screen = renderer->readScreen();
+        ASSERT_EQ(screen.size(), size_t(64 * 96 * 4));
+        const bool onScreen = look(screen.data(), 64, 96, false, c.position, c.flipX, &greys);
+        EXPECT_EQ(greys > 0, !c.onTexels) << "on the screen: " << greys << " grey pixels";
+        EXPECT_TRUE(onScreen || !c.onTexels) << "on the screen: the texels exactly";
+    }
+}

@@ -134,4 +134,18 @@ void TransitionSlideInR::begin() {
     runAction(Sequence::create({DelayTime::create(duration_), CallFunc::create([this] { finish(); })}));
 }
 
+void TransitionSlideInR::visit(Renderer& renderer, const Affine& parentToWorld) {
+    // Between two pixels its pictures would be blended from neighbouring texels: softer than at
+    // rest, and twice the work for a software rasteriser. The node keeps its own place.
+    const Vec2 at = in_->position();
+    const Director& director = Director::instance();
+    const float pixelsPerPoint = director.viewport().size.width / director.winSize().width;
+    if (pixelsPerPoint > 0) {
+        in_->setPosition(std::round(at.x * pixelsPerPoint) / pixelsPerPoint,
+                         std::round(at.y * pixelsPerPoint) / pixelsPerPoint);
+    }
+    TransitionScene::visit(renderer, parentToWorld);
+    in_->setPosition(at);
+}
+
 }  // namespace engine

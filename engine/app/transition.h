@@ -66,6 +66,8 @@ public:
 protected:
     TransitionSlideInR(float duration, RefPtr<Scene> in) : TransitionScene(duration, std::move(in)) {}
     void begin() override;
+    // The incoming scene is drawn on whole pixels of the screen at every step of the slide.
+    void visit(Renderer& renderer, const Affine& parentToWorld) override;
 };
 
 }  // namespace engine

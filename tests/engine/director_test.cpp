@@ -5,7 +5,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "engine/app/transition.h"
 #include "engine/render/gl.h"
 #include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/render/texture_cache.h"
 #include "engine/scene/layer_color.h"
 #include "engine/scene/render_texture.h"
@@ -638,4 +643,34 @@ TEST_F(DirectorTest, F11SwitchesFullscreenAndTheStageKeepsItsShape) {
         EXPECT_EQ(vp.size.height, director.winSizeInPixels().height);
         EXPECT_NEAR(vp.size.width / vp.size.height, 320.f / 480, 0.01);
     }
+}
+
+// Sliding in, the incoming scene lands on whole pixels in every frame, as crisp as at rest,
+// while its node follows the slide as the action moves it.
+TEST_F(DirectorTest, TheSlidingSceneIsDrawnOnWholePixels) {
+    Image checks = Image::blank(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) checks.setPixel(x, y, (x + y) % 2 ? Color4B{255, 255, 255, 255} : Color4B{0, 0, 0, 255});
+    }
+    RefPtr<Texture> texture = Texture::createFromImage(checks, 1, [checks] { return std::optional<Image>(checks); });
+    ASSERT_TRUE(texture);
+    auto a = Probe::make("a");
+    auto b = Probe::make("b");
+    RefPtr<Sprite> sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(100, 100);
+    b->addChild(sprite);
+    director.runWithScene(a);
+    frames(1);
+    director.replaceScene(TransitionSlideInR::create(0.5f, b));
+    int between = 0, greyFrames = 0;
+    for (int frame = 0; frame < 30 && director.runningScene() != b.get(); ++frame) {
+        director.step(1.f / 60);
+        const float x = b->position().x;
+        if (x != std::round(x)) ++between;
+        const std::vector<uint8_t> screen = director.renderer().readScreen();
+        const bool grey = std::any_of(screen.begin(), screen.end(), [](uint8_t v) { return v > 10 && v < 245; });
+        greyFrames += grey;
+    }
+    EXPECT_GT(between, 5) << "the slide passes between whole points";
+    EXPECT_EQ(greyFrames, 0) << "frames where the checks were blended between pixels";
 }

@@ -599,6 +599,8 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
         const PixelBox scissor = r.cut || r.clears ? r.clip.intersection(box) : box;
         if (scissor.empty()) continue;
         const PixelBox bounds = r.bounds.intersection(box);
+        const bool hidden = i < cover.at && !r.clears && cover.box.contains(bounds);
+        if (!hidden && !trimSeeThrough(i, box)) continue;
         if (i < cover.at && !r.clears) {
             // Replaced there by the cover's quad, which leaves nothing of what is under it.
             if (cover.box.contains(bounds)) {
@@ -871,8 +873,65 @@ bool Renderer::changesNothing(BlendFunc blend, const QuadVertices& corners) {
     for (const Vertex& v : corners) {
         if (v.color != Color4B{0, 0, 0, 0}) return false;
     }
-    // The source is zero everywhere, so what is kept of the destination is all there is.
+    return keepsWhereNothingIsDrawn(blend);
+}
+
+bool Renderer::keepsWhereNothingIsDrawn(BlendFunc blend) {
+    // Where the source is zero, what is kept of the destination is all there is.
     return blend.dst == GL_ONE || blend.dst == GL_ONE_MINUS_SRC_ALPHA || blend.dst == GL_ONE_MINUS_SRC_COLOR;
+}
+
+bool Renderer::trimSeeThrough(size_t quad, const PixelBox& box) {
+    const Recorded& r = shown_[quad];
+    const Vertex* c = r.corners;
+    // Worth the pieces only for a large part of a picture; exact only on texel centres, where
+    // each pixel reads the one texel under it whichever triangle it is in.
+    constexpr int64_t kLeastTrimmed = 64 * 64;
+    const PixelBox reach = r.bounds.intersection(box);
+    if (!partial_ || r.clears || !r.onCentres || !r.page || reach.area() < kLeastTrimmed ||
+        !keepsWhereNothingIsDrawn(r.blend) || !(c[0].color == c[1].color && c[0].color == c[2].color && c[0].color == c[3].color))
+        return true;
+    const Size page = r.page->pixelSize();
+    if (page.width <= 1 && page.height <= 1) return true;
+    const Target& t = screenTarget_;
+    const float sx = float(t.viewport[2]) / t.points.width, sy = float(t.viewport[3]) / t.points.height;
+    // Along each side, texels and pixels one to one (onTexelCentres): reach's pixels to texels.
+    const float u0 = std::round(c[0].u * page.width), u1 = std::round(c[1].u * page.width);
+    const float v0 = std::round(c[0].v * page.height), v2 = std::round(c[2].v * page.height);
+    const float x0 = std::round(float(t.viewport[0]) + c[0].position.x * sx);
+    const float y0 = std::round(float(t.viewport[1]) + c[0].position.y * sy);
+    // Texels per pixel, one either way: a quad may be mirrored on the page or on the screen.
+    const float du = (u1 > u0) == (c[1].position.x > c[0].position.x) ? 1.f : -1.f;
+    const float dv = (v2 > v0) == (c[2].position.y > c[0].position.y) ? 1.f : -1.f;
+    const float ua = u0 + (float(reach.x0) - x0) * du, ub = u0 + (float(reach.x1) - x0) * du;
+    const float va = v0 + (float(reach.y0) - y0) * dv, vb = v0 + (float(reach.y1) - y0) * dv;
+    // Bounds reach a pixel past the quad on every side: the texels are the quad's own alone.
+    const PixelBox own{int(std::min(u0, u1)), int(std::min(v0, v2)), int(std::max(u0, u1)), int(std::max(v0, v2))};
+    const PixelBox texels =
+        PixelBox{int(std::min(ua, ub)), int(std::min(va, vb)), int(std::max(ua, ub)), int(std::max(va, vb))}.intersection(own);
+    if (!r.page->seenTexelsWithin(texels, seen_)) return true;
+    int64_t seenArea = 0;
+    for (const PixelBox& b : seen_) seenArea += b.area();
+    if (seenArea * 10 >= texels.area() * 9) return true;
+    if (seenArea == 0) return false;
+    // Texels back to points along the quad's own sides.
+    const auto x = [&](int u) { return c[0].position.x + (float(u) - u0) * (c[1].position.x - c[0].position.x) / (u1 - u0); };
+    const auto y = [&](int v) { return c[0].position.y + (float(v) - v0) * (c[2].position.y - c[0].position.y) / (v2 - v0); };
+    pieceFirst_[quad] = uint32_t(pieces_.size() / 4);
+    for (const PixelBox& b : seen_) {
+        const float xa = x(b.x0), xb = x(b.x1), ya = y(b.y0), yb = y(b.y1);
+        const bool flipX = xa > xb, flipY = ya > yb;
+        const float left = flipX ? xb : xa, right = flipX ? xa : xb, bottom = flipY ? yb : ya, top = flipY ? ya : yb;
+        const float uLeft = float(flipX ? b.x1 : b.x0) / page.width, uRight = float(flipX ? b.x0 : b.x1) / page.width;
+        const float vBottom = float(flipY ? b.y1 : b.y0) / page.height, vTop = float(flipY ? b.y0 : b.y1) / page.height;
+        const Vertex piece[4] = {{{left, bottom}, uLeft, vBottom, c[0].color},
+                                 {{right, bottom}, uRight, vBottom, c[0].color},
+                                 {{left, top}, uLeft, vTop, c[0].color},
+                                 {{right, top}, uRight, vTop, c[0].color}};
+        pieces_.insert(pieces_.end(), std::begin(piece), std::end(piece));
+    }
+    pieceCount_[quad] = uint32_t(seen_.size());
+    return true;
 }
 
 void Renderer::drawQuad(const Texture& texture, BlendFunc blend, const QuadVertices& corners) {

@@ -203,6 +203,12 @@ private:
     // Whether a quad leaves every pixel under it as it was: see-through all over, with a blend
     // that keeps the destination where the source is nothing.
     static bool changesNothing(BlendFunc blend, const QuadVertices& corners);
+    // Whether a blend leaves the destination as it is where the source is nothing.
+    static bool keepsWhereNothingIsDrawn(BlendFunc blend);
+    // A picture on texel centres with wholly see-through blocks, over a good part of `box`, is
+    // drawn as pieces (pieceFirst_) that leave those blocks out: they would change no pixel.
+    // False when nothing of it inside `box` shows.
+    bool trimSeeThrough(size_t quad, const PixelBox& box);
     // The pixels a quad covers with opaque texels and its full opacity alone, so that it
     // replaces whatever lies under them; empty when that is not known. Reads its page, so only
     // while the quad is recorded.
@@ -299,7 +305,9 @@ private:
     // pieces in pieces_ (four corners each) and how many.
     std::vector<Vertex> pieces_;
     std::vector<uint32_t> pieceFirst_;
-    std::vector<uint8_t> pieceCount_;
+    std::vector<uint32_t> pieceCount_;
+    // The parts of a picture with anything to show, for trimSeeThrough.
+    std::vector<PixelBox> seen_;
     // Each damage box's cover, and the boxes beside them, for the frame being drawn.
     std::vector<Cover> covers_;
     std::vector<PixelBox> beside_;

@@ -141,16 +141,22 @@ void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
         blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
         blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
         opaqueRows_.assign(size_t(blocksWide_) * size_t(blocksHigh_), 0);
+        clearRows_.assign(opaqueRows_.size(), 0);
     }
-    if (opaqueRows_.empty()) return;
+    if (opaqueRows_.empty() || clearRows_.size() != opaqueRows_.size()) return;
     for (int y = firstRow; y < firstRow + rows; ++y) {
         const uint8_t* row = image.pixels.data() + size_t(y) * size_t(width_) * 4;
-        uint8_t* counts = opaqueRows_.data() + size_t(y / kOpaqueBlock) * size_t(blocksWide_);
+        const size_t first = size_t(y / kOpaqueBlock) * size_t(blocksWide_);
         for (int bx = 0; bx < blocksWide_; ++bx) {
             const int x1 = std::min(width_, (bx + 1) * kOpaqueBlock);
-            uint8_t alpha = 255;
-            for (int x = bx * kOpaqueBlock; x < x1; ++x) alpha &= row[size_t(x) * 4 + 3];
-            if (alpha == 255) ++counts[bx];
+            uint8_t all = 255, any = 0;
+            for (int x = bx * kOpaqueBlock; x < x1; ++x) {
+                const uint8_t* px = &row[size_t(x) * 4];
+                all &= px[3];
+                any |= px[0] | px[1] | px[2] | px[3];
+            }
+            if (all == 255) ++opaqueRows_[first + size_t(bx)];
+            if (any == 0) ++clearRows_[first + size_t(bx)];
         }
     }
 }
@@ -225,6 +231,59 @@ PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
     return found.intersection(texels).intersection({0, 0, width_, height_});
 }
 
+bool Texture::seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) const {
+    out.clear();
+    if (page_) return page_->seenTexelsWithin(texels, out);
+    if (clearRows_.empty() || clearRows_.size() != size_t(blocksWide_) * size_t(blocksHigh_)) return false;
+    texels = texels.intersection({0, 0, width_, height_});
+    if (texels.empty()) return false;
+    const auto clear = [this](int bx, int by) {
+        const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
+        return clearRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;
+    };
+    // Runs of blocks with anything in them, row by row; a run the same as one in the row above
+    // makes that rectangle taller.
+    const int bx0 = texels.x0 / kOpaqueBlock, bx1 = (texels.x1 + kOpaqueBlock - 1) / kOpaqueBlock;
+    const int by0 = texels.y0 / kOpaqueBlock, by1 = (texels.y1 + kOpaqueBlock - 1) / kOpaqueBlock;
+    bool leftOut = false;
+    size_t rowStart = 0;
+    for (int by = by0; by < by1; ++by) {
+        const size_t above = rowStart, aboveEnd = out.size();
+        rowStart = out.size();
+        const int y0 = std::max(texels.y0, by * kOpaqueBlock), y1 = std::min(texels.y1, (by + 1) * kOpaqueBlock);
+        for (int bx = bx0; bx < bx1;) {
+            if (clear(bx, by)) {
+                leftOut = true;
+                ++bx;
+                continue;
+            }
+            int end = bx + 1;
+            while (end < bx1 && !clear(end, by)) ++end;
+            const int x0 = std::max(texels.x0, bx * kOpaqueBlock), x1 = std::min(texels.x1, end * kOpaqueBlock);
+            bool joined = false;
+            for (size_t k = above; k < aboveEnd; ++k) {
+                if (out[k].x0 == x0 && out[k].x1 == x1 && out[k].y1 == y0) {
+                    // Carried down into this row: it moves to the row's own part of the list.
+                    PixelBox taller = out[k];
+                    taller.y1 = y1;
+                    out[k].x1 = out[k].x0;  // emptied, dropped below
+                    out.push_back(taller);
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined) out.push_back({x0, y0, x1, y1});
+            bx = end;
+        }
+    }
+    if (!leftOut) {
+        out.clear();
+        return false;
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](const PixelBox& b) { return b.empty(); }), out.end());
+    return true;
+}
+
 RefPtr<Texture> Texture::createRenderTarget(int widthPixels, int heightPixels, float density) {
     RefPtr<Texture> t(new Texture());
     t->density_ = density;
@@ -294,7 +353,7 @@ bool Texture::upload(const Image* image) {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    opaqueRows_.clear();
+    forgetOpaque();
     if (image && !renderTarget_) noteOpaqueRows(*image, 0, height_);
     markChanged();
     // Pictures of any size (ES 2 allows non-powers of two only with clamping and no mipmaps).

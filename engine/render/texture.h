@@ -70,6 +70,11 @@ public:
     // Known for pictures from files and images, and for render targets as drawn (see
     // knowTargetCleared).
     PixelBox opaqueTexelsWithin(PixelBox texels) const;
+    // The parts of `texels` (of the page, from its top-left) with anything to show: the blocks
+    // wholly see-through left out, the rest as rectangles row by row (a row's runs, joined with
+    // the same runs below them), into `out`. False, leaving `out` empty, when that is not known
+    // (render targets) or when there is nothing see-through to leave out.
+    bool seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) const;
 
     // Makes the GL objects again in the current context. The old names died with the old
     // context, so they are forgotten rather than deleted. Render targets come back blank.
@@ -105,7 +110,10 @@ public:
     // that could make a pixel less so. Not known until such a clear.
     void knowTargetCleared(Color4F color) const;
     void noteOpaquePixels(const PixelBox& pagePixels) const;
-    void forgetOpaque() const { opaqueRows_.clear(); }
+    void forgetOpaque() const {
+        opaqueRows_.clear();
+        clearRows_.clear();
+    }
     bool knowsOpaque() const { return !opaqueRows_.empty(); }
 
 protected:
@@ -141,6 +149,8 @@ private:
     // many of its rows are opaque; empty when not known.
     static constexpr int kOpaqueBlock = 16;
     mutable std::vector<uint8_t> opaqueRows_;
+    // The same count of wholly see-through rows, for pictures from files and images alone.
+    mutable std::vector<uint8_t> clearRows_;
     mutable int blocksWide_ = 0, blocksHigh_ = 0;
 };
 

@@ -342,6 +342,57 @@ TEST_F(RedrawTest, WhatAnOpaquePictureCoversIsNotDrawnAndTheScreenStaysTheSame) 
     }
 }
 
+// A picture on whole pixels is drawn without the blocks of it that are wholly see-through, and
+// the screen stays what drawing it whole shows: a ring with an empty middle and corners, a few
+// lone texels in them, mirrored either way, moved across the pixels and cut by what changes
+// beside it, next to another picture of the same page.
+TEST_F(RedrawTest, TheSeeThroughBlocksOfAPictureAreLeftOutAndTheScreenStaysTheSame) {
+    Image page = Image::blank(200, 160);
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const int dx = x - 80, dy = y - 80, d2 = dx * dx + dy * dy;
+            const bool ring = d2 >= 40 * 40 && d2 < 70 * 70;
+            const bool lone = (x == 77 && y == 81) || (x == 5 && y == 150) || (x == 150 && y == 3);
+            if (ring || lone) page.setPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(255 - x), uint8_t(ring ? 255 : 140)});
+        }
+    }
+    // The page's other picture, beside the ring: its texels must not show at the ring's edge.
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 160; x < 200; ++x) page.setPixel(x, y, {255, 0, 0, 255});
+    }
+    const RefPtr<Texture> texture = Texture::createFromImage(page, 2);
+    ASSERT_TRUE(texture);
+    struct Case {
+        const char* name;
+        bool flipX, flipY;
+    };
+    for (const Case& c : {Case{"upright", false, false}, Case{"mirrored", true, false}, Case{"upside down", false, true},
+                          Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Sprite> ring = Sprite::createWithTexture(texture, Rect{0, 0, 80, 80});
+        ASSERT_TRUE(ring);
+        ring->setFlipX(c.flipX);
+        ring->setFlipY(c.flipY);
+        ring->setPosition(150, 300);
+        scene->addChild(ring, 5);
+        for (int frame = 0; frame < 5; ++frame) {
+            SCOPED_TRACE(frame);
+            // Whole pixels (half points) at every step.
+            ring->setPosition(ring->position() + Vec2{1.5f, -2.5f});
+            spots[frame]->setOpacity(GLubyte(120 + 20 * frame));
+            director.step(1.f / 60);
+            ASSERT_TRUE(director.lastFrameStats().drawn);
+            expectSameAsWholeRedraw("frame " + std::to_string(frame));
+            // Cut by a change of a part of it alone.
+            canvas->setPosition(ring->position() + Vec2{-60, 10});
+            director.step(1.f / 60);
+            expectSameAsWholeRedraw("cut, frame " + std::to_string(frame));
+        }
+        ring->removeFromParent(true);
+        director.step(1.f / 60);
+    }
+}
+
 // The opaque rectangle a picture offers as a cover: every texel in it opaque, and the largest
 // there is by whole blocks, also where the picture is two parts or a ring.
 TEST_F(RedrawTest, APicturesOpaqueRectangleIsTheLargestThereIs) {

@@ -283,6 +283,7 @@ void Renderer::redrawLastFrame() {
 
 void Renderer::copyScreenInto(const Texture& picture) {
     picture.forgetOpaque();
+    picture.forgetSeeThrough();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screenFramebuffer_));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture.id());
@@ -781,6 +782,7 @@ void Renderer::drawInto(const DamageRegion& damage, bool ontoScreen, bool mayTak
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, screenCopy_->id());
         screenCopy_->forgetOpaque();
+        screenCopy_->forgetSeeThrough();
         for (const PixelBox& b : damage.boxes()) {
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
         }
@@ -974,6 +976,7 @@ void Renderer::flush() {
             painted = painted.united(pixelBounds(t, *reinterpret_cast<const QuadVertices*>(&vertices_[i])));
         }
         t.texture->markChanged(painted.intersection(currentClip()));
+        t.texture->noteDrawnOver(painted.intersection(currentClip()));
     }
     flushBatch();
 }
@@ -1037,6 +1040,9 @@ void Renderer::clear(Color4F color) {
             painted->noteOpaquePixels(currentClip());
         else
             painted->forgetOpaque();
+        // Cleared to nothing in part, its blocks hold no more than they did.
+        if (color.a != 0 && currentClip() != PixelBox{0, 0, t.viewport[2], t.viewport[3]})
+            painted->noteDrawnOver(currentClip());
     }
     const Color4F c = color.premultiplied();
     glClearColor(c.r, c.g, c.b, c.a);

@@ -162,14 +162,33 @@ void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
 }
 
 void Texture::knowTargetCleared(Color4F color) const {
+    blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
+    blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
+    const size_t blocks = size_t(blocksWide_) * size_t(blocksHigh_);
+    // Cleared to nothing, every block is see-through; to any colour, none is.
+    clearRows_.assign(blocks, 0);
+    if (color.a == 0) {
+        for (int by = 0; by < blocksHigh_; ++by) {
+            const auto rows = uint8_t(std::min(kOpaqueBlock, height_ - by * kOpaqueBlock));
+            std::fill_n(clearRows_.begin() + long(by) * blocksWide_, blocksWide_, rows);
+        }
+    }
     if (color.a != 0 && color.a != 1) {
         forgetOpaque();
         return;
     }
-    blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
-    blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
-    opaqueRows_.assign(size_t(blocksWide_) * size_t(blocksHigh_), 0);
+    opaqueRows_.assign(blocks, 0);
     if (color.a == 1) noteOpaquePixels({0, 0, width_, height_});
+}
+
+void Texture::noteDrawnOver(const PixelBox& pagePixels) const {
+    if (clearRows_.empty()) return;
+    const PixelBox box = pagePixels.intersection({0, 0, width_, height_});
+    if (box.empty()) return;
+    for (int by = box.y0 / kOpaqueBlock; by <= (box.y1 - 1) / kOpaqueBlock; ++by) {
+        for (int bx = box.x0 / kOpaqueBlock; bx <= (box.x1 - 1) / kOpaqueBlock; ++bx)
+            clearRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] = 0;
+    }
 }
 
 void Texture::noteOpaquePixels(const PixelBox& pagePixels) const {
@@ -354,6 +373,7 @@ bool Texture::upload(const Image* image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     forgetOpaque();
+    forgetSeeThrough();
     if (image && !renderTarget_) noteOpaqueRows(*image, 0, height_);
     markChanged();
     // Pictures of any size (ES 2 allows non-powers of two only with clamping and no mipmaps).

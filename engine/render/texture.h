@@ -110,10 +110,11 @@ public:
     // that could make a pixel less so. Not known until such a clear.
     void knowTargetCleared(Color4F color) const;
     void noteOpaquePixels(const PixelBox& pagePixels) const;
-    void forgetOpaque() const {
-        opaqueRows_.clear();
-        clearRows_.clear();
-    }
+    void forgetOpaque() const { opaqueRows_.clear(); }
+    // Pixels drawn or written into a render target: their blocks may show something now.
+    void noteDrawnOver(const PixelBox& pagePixels) const;
+    // Every pixel replaced from elsewhere: which blocks are see-through is no longer known.
+    void forgetSeeThrough() const { clearRows_.clear(); }
     bool knowsOpaque() const { return !opaqueRows_.empty(); }
 
 protected:
@@ -149,7 +150,8 @@ private:
     // many of its rows are opaque; empty when not known.
     static constexpr int kOpaqueBlock = 16;
     mutable std::vector<uint8_t> opaqueRows_;
-    // The same count of wholly see-through rows, for pictures from files and images alone.
+    // The same count of wholly see-through rows: for pictures from files and images, and for
+    // render targets from a clear of the whole target on (all rows or none).
     mutable std::vector<uint8_t> clearRows_;
     mutable int blocksWide_ = 0, blocksHigh_ = 0;
 };

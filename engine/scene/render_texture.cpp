@@ -117,8 +117,9 @@ void RenderTexture::writePixels(PixelRect rect, const uint8_t* pixels) {
     if (rect.empty()) return;
     // Whatever is still batched from this picture is drawn with its old pixels first.
     r->flushIfUsing(texture_->id());
-    // Any pixel may be less opaque now.
+    // Any pixel may be less opaque now, and any may show.
     texture_->forgetOpaque();
+    texture_->noteDrawnOver(PixelBox{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
     glBindTexture(GL_TEXTURE_2D, texture_->id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

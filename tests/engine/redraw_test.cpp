@@ -391,6 +391,41 @@ TEST_F(RedrawTest, TheSeeThroughBlocksOfAPictureAreLeftOutAndTheScreenStaysTheSa
         ring->removeFromParent(true);
         director.step(1.f / 60);
     }
+    // A render target cleared to nothing knows its see-through blocks from what goes into it:
+    // painted, written, cleared in part to a colour. Painted over a picture, as the board is.
+    RefPtr<RenderTexture> board = RenderTexture::create(200, 160);
+    ASSERT_TRUE(board);
+    board->beginWithClear({0, 0, 0, 0});
+    board->end();
+    board->setPosition(160, 240);
+    scene->addChild(board, 6);
+    auto dab = LayerColor::create({255, 120, 0, 200}, 7, 5);
+    const std::vector<uint8_t> written(12 * 12 * 4, 255);
+    const std::function<void(int)> changes[] = {
+        [&](int i) {
+            board->begin();
+            dab->setPosition(20.f + 37 * float(i), 30.f + 23 * float(i));
+            dab->visit(director.renderer(), Affine::identity());
+            board->end();
+        },
+        [&](int i) { board->writePixels({50 + 30 * i, 200 - 20 * i, 12, 12}, written.data()); },
+        [&](int i) {
+            board->begin();
+            director.renderer().pushClip({100.f + 10 * float(i), 20, 9, 9});
+            director.renderer().clear({0.2f, 0.8f, 0.3f, 1});
+            director.renderer().popClip();
+            board->end();
+        },
+    };
+    for (int i = 0; i < 4; ++i) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE("the board, change " + std::to_string(i));
+            change(i);
+            director.step(1.f / 60);
+            ASSERT_TRUE(director.lastFrameStats().drawn);
+            expectSameAsWholeRedraw("the board");
+        }
+    }
 }
 
 // The opaque rectangle a picture offers as a cover: every texel in it opaque, and the largest

@@ -260,46 +260,45 @@ bool Texture::seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) cons
         const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
         return clearRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;
     };
-    // Runs of blocks with anything in them, row by row; a run the same as one in the row above
-    // makes that rectangle taller.
+    // Each row of blocks from its first block with anything in it to its last; rows whose ends
+    // lie within a block of the rows above join them. A few see-through blocks are drawn that
+    // way, and far fewer pieces: each costs the rasteriser its own set-up.
     const int bx0 = texels.x0 / kOpaqueBlock, bx1 = (texels.x1 + kOpaqueBlock - 1) / kOpaqueBlock;
     const int by0 = texels.y0 / kOpaqueBlock, by1 = (texels.y1 + kOpaqueBlock - 1) / kOpaqueBlock;
-    bool leftOut = false;
-    size_t rowStart = 0;
+    bool leftOut = false, open = false;
+    int first = 0, last = 0;
+    PixelBox piece;
     for (int by = by0; by < by1; ++by) {
-        const size_t above = rowStart, aboveEnd = out.size();
-        rowStart = out.size();
+        int from = bx0;
+        while (from < bx1 && clear(from, by)) ++from;
+        int to = bx1 - 1;
+        while (to >= from && clear(to, by)) --to;
         const int y0 = std::max(texels.y0, by * kOpaqueBlock), y1 = std::min(texels.y1, (by + 1) * kOpaqueBlock);
-        for (int bx = bx0; bx < bx1;) {
-            if (clear(bx, by)) {
-                leftOut = true;
-                ++bx;
-                continue;
-            }
-            int end = bx + 1;
-            while (end < bx1 && !clear(end, by)) ++end;
-            const int x0 = std::max(texels.x0, bx * kOpaqueBlock), x1 = std::min(texels.x1, end * kOpaqueBlock);
-            bool joined = false;
-            for (size_t k = above; k < aboveEnd; ++k) {
-                if (out[k].x0 == x0 && out[k].x1 == x1 && out[k].y1 == y0) {
-                    // Carried down into this row: it moves to the row's own part of the list.
-                    PixelBox taller = out[k];
-                    taller.y1 = y1;
-                    out[k].x1 = out[k].x0;  // emptied, dropped below
-                    out.push_back(taller);
-                    joined = true;
-                    break;
-                }
-            }
-            if (!joined) out.push_back({x0, y0, x1, y1});
-            bx = end;
+        if (from > to) {
+            // Nothing in this row.
+            leftOut = true;
+            if (open) out.push_back(piece);
+            open = false;
+            continue;
         }
+        if (from > bx0 || to < bx1 - 1) leftOut = true;
+        if (open && std::abs(from - first) <= 1 && std::abs(to - last) <= 1) {
+            first = std::min(first, from);
+            last = std::max(last, to);
+            piece = {std::max(texels.x0, first * kOpaqueBlock), piece.y0, std::min(texels.x1, (last + 1) * kOpaqueBlock), y1};
+            continue;
+        }
+        if (open) out.push_back(piece);
+        open = true;
+        first = from;
+        last = to;
+        piece = {std::max(texels.x0, from * kOpaqueBlock), y0, std::min(texels.x1, (to + 1) * kOpaqueBlock), y1};
     }
+    if (open) out.push_back(piece);
     if (!leftOut) {
         out.clear();
         return false;
     }
-    out.erase(std::remove_if(out.begin(), out.end(), [](const PixelBox& b) { return b.empty(); }), out.end());
     return true;
 }
 

@@ -70,10 +70,10 @@ public:
     // Known for pictures from files and images, and for render targets as drawn (see
     // knowTargetCleared).
     PixelBox opaqueTexelsWithin(PixelBox texels) const;
-    // The parts of `texels` (of the page, from its top-left) with anything to show: the blocks
-    // wholly see-through left out, the rest as rectangles row by row (a row's runs, joined with
-    // the same runs below them), into `out`. False, leaving `out` empty, when that is not known
-    // (render targets) or when there is nothing see-through to leave out.
+    // The parts of `texels` (of the page, from its top-left) with anything to show, into `out`:
+    // each row of blocks from its first block that is not wholly see-through to its last, rows
+    // of about the same reach joined into one rectangle, rows with nothing left out. False,
+    // leaving `out` empty, when that is not known or nothing see-through is left out.
     bool seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) const;
 
     // Makes the GL objects again in the current context. The old names died with the old

@@ -975,8 +975,9 @@ void Renderer::flush() {
         for (size_t i = 0; i < vertices_.size(); i += 4) {
             painted = painted.united(pixelBounds(t, *reinterpret_cast<const QuadVertices*>(&vertices_[i])));
         }
-        t.texture->markChanged(painted.intersection(currentClip()));
-        t.texture->noteDrawnOver(painted.intersection(currentClip()));
+        painted = painted.intersection(currentClip());
+        t.texture->markChanged(painted);
+        t.texture->noteDrawnOver(painted);
     }
     flushBatch();
 }
@@ -1032,17 +1033,19 @@ void Renderer::clear(Color4F color) {
     }
     flush();
     if (const Texture* painted = targets_.back().texture) {
-        painted->markChanged(currentClip());
         const Target& t = targets_.back();
-        if (currentClip() == PixelBox{0, 0, t.viewport[2], t.viewport[3]})
+        const PixelBox clip = currentClip();
+        painted->markChanged(clip);
+        if (clip == PixelBox{0, 0, t.viewport[2], t.viewport[3]}) {
             painted->knowTargetCleared(color);
-        else if (color.a == 1)
-            painted->noteOpaquePixels(currentClip());
-        else
-            painted->forgetOpaque();
-        // Cleared to nothing in part, its blocks hold no more than they did.
-        if (color.a != 0 && currentClip() != PixelBox{0, 0, t.viewport[2], t.viewport[3]})
-            painted->noteDrawnOver(currentClip());
+        } else {
+            if (color.a == 1)
+                painted->noteOpaquePixels(clip);
+            else
+                painted->forgetOpaque();
+            // Cleared to nothing in part, its blocks hold no more than they did.
+            if (color.a != 0) painted->noteDrawnOver(clip);
+        }
     }
     const Color4F c = color.premultiplied();
     glClearColor(c.r, c.g, c.b, c.a);

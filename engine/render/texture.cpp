@@ -138,9 +138,7 @@ void Texture::uploadRows(const Image& image, int firstRow, int rows) {
 void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
     // Bands arrive from the top: the first starts the count, and one out of turn leaves it unknown.
     if (firstRow == 0) {
-        blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
-        blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
-        opaqueRows_.assign(size_t(blocksWide_) * size_t(blocksHigh_), 0);
+        opaqueRows_.assign(countBlocks(), 0);
         clearRows_.assign(opaqueRows_.size(), 0);
     }
     if (opaqueRows_.empty() || clearRows_.size() != opaqueRows_.size()) return;
@@ -161,17 +159,19 @@ void Texture::noteOpaqueRows(const Image& image, int firstRow, int rows) {
     }
 }
 
-void Texture::knowTargetCleared(Color4F color) const {
+size_t Texture::countBlocks() const {
     blocksWide_ = (width_ + kOpaqueBlock - 1) / kOpaqueBlock;
     blocksHigh_ = (height_ + kOpaqueBlock - 1) / kOpaqueBlock;
-    const size_t blocks = size_t(blocksWide_) * size_t(blocksHigh_);
+    return size_t(blocksWide_) * size_t(blocksHigh_);
+}
+
+void Texture::knowTargetCleared(Color4F color) const {
+    const size_t blocks = countBlocks();
     // Cleared to nothing, every block is see-through; to any colour, none is.
     clearRows_.assign(blocks, 0);
     if (color.a == 0) {
-        for (int by = 0; by < blocksHigh_; ++by) {
-            const auto rows = uint8_t(std::min(kOpaqueBlock, height_ - by * kOpaqueBlock));
-            std::fill_n(clearRows_.begin() + long(by) * blocksWide_, blocksWide_, rows);
-        }
+        for (int by = 0; by < blocksHigh_; ++by)
+            std::fill_n(clearRows_.begin() + long(by) * blocksWide_, blocksWide_, uint8_t(rowsOfBlock(by)));
     }
     if (color.a != 0 && color.a != 1) {
         forgetOpaque();
@@ -196,7 +196,7 @@ void Texture::noteOpaquePixels(const PixelBox& pagePixels) const {
     // Only blocks wholly inside count all their rows; a block's rows are not told apart.
     const PixelBox box = pagePixels.intersection({0, 0, width_, height_});
     for (int by = (box.y0 + kOpaqueBlock - 1) / kOpaqueBlock; by < blocksHigh_; ++by) {
-        const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
+        const int rows = rowsOfBlock(by);
         if (by * kOpaqueBlock + rows > box.y1) break;
         for (int bx = (box.x0 + kOpaqueBlock - 1) / kOpaqueBlock; bx < blocksWide_; ++bx) {
             if (std::min(width_, (bx + 1) * kOpaqueBlock) > box.x1) break;
@@ -205,9 +205,14 @@ void Texture::noteOpaquePixels(const PixelBox& pagePixels) const {
     }
 }
 
+int Texture::rowsOfBlock(int by) const { return std::min(kOpaqueBlock, height_ - by * kOpaqueBlock); }
+
 bool Texture::blockOpaque(int bx, int by) const {
-    const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
-    return opaqueRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;
+    return opaqueRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rowsOfBlock(by);
+}
+
+bool Texture::blockClear(int bx, int by) const {
+    return clearRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rowsOfBlock(by);
 }
 
 PixelBox Texture::opaqueTexelsWithin(PixelBox texels) const {
@@ -256,10 +261,6 @@ bool Texture::seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) cons
     if (clearRows_.empty() || clearRows_.size() != size_t(blocksWide_) * size_t(blocksHigh_)) return false;
     texels = texels.intersection({0, 0, width_, height_});
     if (texels.empty()) return false;
-    const auto clear = [this](int bx, int by) {
-        const int rows = std::min(kOpaqueBlock, height_ - by * kOpaqueBlock);
-        return clearRows_[size_t(by) * size_t(blocksWide_) + size_t(bx)] == rows;
-    };
     // Each row of blocks from its first block with anything in it to its last; rows whose ends
     // lie within a block of the rows above join them. A few see-through blocks are drawn that
     // way, and far fewer pieces: each costs the rasteriser its own set-up.
@@ -270,9 +271,9 @@ bool Texture::seenTexelsWithin(PixelBox texels, std::vector<PixelBox>& out) cons
     PixelBox piece;
     for (int by = by0; by < by1; ++by) {
         int from = bx0;
-        while (from < bx1 && clear(from, by)) ++from;
+        while (from < bx1 && blockClear(from, by)) ++from;
         int to = bx1 - 1;
-        while (to >= from && clear(to, by)) --to;
+        while (to >= from && blockClear(to, by)) --to;
         const int y0 = std::max(texels.y0, by * kOpaqueBlock), y1 = std::min(texels.y1, (by + 1) * kOpaqueBlock);
         if (from > to) {
             // Nothing in this row.

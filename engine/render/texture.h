@@ -127,7 +127,12 @@ private:
     void applyFilter() const;
     // Counts the opaque rows of each block among rows [firstRow, firstRow + rows) of `image`.
     void noteOpaqueRows(const Image& image, int firstRow, int rows);
+    // The blocks across and down, set for the texture's size; how many there are.
+    size_t countBlocks() const;
+    // The texel rows of block row `by` (the last may be shorter).
+    int rowsOfBlock(int by) const;
     bool blockOpaque(int bx, int by) const;
+    bool blockClear(int bx, int by) const;
 
     RefPtr<Texture> page_;
     // A region's top-left pixel in its page.

@@ -117,14 +117,15 @@ void RenderTexture::writePixels(PixelRect rect, const uint8_t* pixels) {
     if (rect.empty()) return;
     // Whatever is still batched from this picture is drawn with its old pixels first.
     r->flushIfUsing(texture_->id());
+    const PixelBox written{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
     // Any pixel may be less opaque now, and any may show.
     texture_->forgetOpaque();
-    texture_->noteDrawnOver(PixelBox{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+    texture_->noteDrawnOver(written);
     glBindTexture(GL_TEXTURE_2D, texture_->id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // The screen shows these pixels again.
-    texture_->markChanged(PixelBox{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+    texture_->markChanged(written);
 }
 
 bool RenderTexture::saveToPNG(const std::string& path, bool withAlpha) const {

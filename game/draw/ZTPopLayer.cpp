@@ -1,7 +1,6 @@
 // Pop layers: the darkening mask, touch swallowing, and the drop-down's bounce and slide.
 #include "game/draw/ZTPopLayer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -168,15 +167,6 @@ void addDrawnBox(const Node& node, const Affine& toSpace, std::optional<Rect>& b
     }
 }
 
-// The node's children in the order they are drawn (z, then as added).
-std::vector<Node*> drawingOrder(const Node& node) {
-    std::vector<Node*> order;
-    for (const RefPtr<Node>& child : node.children()) order.push_back(child.get());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Node* a, const Node* b) { return a->zOrder() < b->zOrder(); });
-    return order;
-}
-
 }  // namespace
 
 void ZTDropDownPopLayer::stopDrawingAsPicture() {
@@ -202,7 +192,8 @@ RefPtr<FiniteAction> ZTDropDownPopLayer::drawAsPictureUntilDone() {
     if (!picture) return nullptr;
     picture->beginWithClear({0, 0, 0, 0});
     // Drawn as at rest, from the content's own corner: without its place and scale on the layer.
-    for (Node* child : drawingOrder(*sub)) child->visit(*renderer, Affine::translation(-x0, -y0));
+    // Children come in the order they are drawn (z, then as added).
+    for (const RefPtr<Node>& child : sub->children()) child->visit(*renderer, Affine::translation(-x0, -y0));
     picture->end();
     // Where it lies in the content's space, for visit to draw it there.
     picture->sprite()->setAnchorPoint({0, 0});
@@ -222,12 +213,12 @@ void ZTDropDownPopLayer::visit(Renderer& renderer, const Affine& parentToWorld) 
         return;
     }
     const Affine toWorld = nodeToParentTransform().followedBy(parentToWorld);
-    const std::vector<Node*> order = drawingOrder(*this);
+    const std::vector<RefPtr<Node>>& order = children();
     size_t i = 0;
     for (; i < order.size() && order[i]->zOrder() < 0; ++i) order[i]->visit(renderer, toWorld);
     draw(renderer, toWorld);
     for (; i < order.size(); ++i) {
-        if (order[i] != sub) {
+        if (order[i].get() != sub) {
             order[i]->visit(renderer, toWorld);
             continue;
         }

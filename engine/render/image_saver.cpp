@@ -4,7 +4,6 @@
 
 #include "engine/app/file_utils.h"
 #include "engine/app/main_thread.h"
-#include "engine/core/background_thread.h"
 #include "engine/core/log.h"
 #include "engine/render/texture_loader.h"
 
@@ -78,7 +77,6 @@ void ImageSaver::finish() {
 }
 
 void ImageSaver::work() {
-    runInTheBackground();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

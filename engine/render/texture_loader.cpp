@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/core/background_thread.h"
-
 namespace engine {
 
 TextureLoader::~TextureLoader() { stop(); }
@@ -66,7 +64,6 @@ void TextureLoader::decodeQueued(std::chrono::steady_clock::duration budget) {
 }
 
 void TextureLoader::work() {
-    runInTheBackground();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -294,8 +294,7 @@ void Renderer::checkScreenKept() {
     if (!screenCopy_ || ++drawnSinceCheck_ < (screenKept_ ? kRecheckEvery : 1)) return;
     drawnSinceCheck_ = 0;
     // The screen just shown, read from the buffer the next frame will draw into.
-    const bool kept =
-        readFramebuffer(GLuint(screenFramebuffer_)) == readFramebuffer(screenCopy_->framebuffer());
+    const bool kept = sameRows(GLuint(screenFramebuffer_), screenCopy_->framebuffer());
     if (!kept) {
         if (screenKept_) logInfo("renderer: the screen no longer keeps its picture after a swap; frames are shown whole");
         screenKept_ = false;
@@ -862,13 +861,32 @@ std::vector<uint8_t> Renderer::readScreen() const {
 
 std::vector<uint8_t> Renderer::readFramebuffer(GLuint framebuffer) const {
     std::vector<uint8_t> pixels(size_t(screen_.w) * size_t(screen_.h) * 4);
+    readRows(framebuffer, 0, screen_.h, pixels.data());
+    return pixels;
+}
+
+void Renderer::readRows(GLuint framebuffer, int y, int rows, uint8_t* out) const {
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, screen_.w, screen_.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, y, screen_.w, rows, GL_RGBA, GL_UNSIGNED_BYTE, out);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return pixels;
+}
+
+bool Renderer::sameRows(GLuint a, GLuint b) const {
+    // A band at a time: both screens read whole would hold two screens of pixels at once for
+    // the moment of the check, and that moment would set the process's peak.
+    constexpr int kBandRows = 32;
+    const size_t rowBytes = size_t(screen_.w) * 4;
+    std::vector<uint8_t> first(rowBytes * kBandRows), second(first.size());
+    for (int y = 0; y < screen_.h; y += kBandRows) {
+        const int rows = std::min(kBandRows, screen_.h - y);
+        readRows(a, y, rows, first.data());
+        readRows(b, y, rows, second.data());
+        if (!std::equal(first.begin(), first.begin() + ptrdiff_t(rowBytes * size_t(rows)), second.begin())) return false;
+    }
+    return true;
 }
 
 bool Renderer::changesNothing(BlendFunc blend, const QuadVertices& corners) {

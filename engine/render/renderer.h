@@ -253,6 +253,9 @@ private:
     // Draws the boxes of a screen-sized picture onto the screen, texel for texel.
     void drawPictureBoxes(GLuint texture, std::span<const PixelBox> boxes);
     std::vector<uint8_t> readFramebuffer(GLuint framebuffer) const;
+    void readRows(GLuint framebuffer, int y, int rows, uint8_t* out) const;
+    // Whether two framebuffers of the screen's size hold the same pixels.
+    bool sameRows(GLuint a, GLuint b) const;
     // Draws vertices_ as one batch into the bound target.
     void flushBatch();
     std::unique_ptr<ShaderProgram> program_;

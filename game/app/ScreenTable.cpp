@@ -76,10 +76,16 @@ constexpr const char* kDisplay[] = {"bg1.png",          "menu.png",          "ma
                                     "ui_draw_button{1..2}.png", "ui_draw_button_bg.png", "ui_gy.png",
                                     "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png",
                                     "{gate}"};
-// The drawing board: its bar, the menus' panels, its three atlas pages and the brushes' dabs.
-constexpr const char* kDraw[] = {"DrawResources/ui/draw_xdt.png",      "DrawResources/ui/draw_uibg{2..3}.png",
-                                 "DrawResources/ui/common.png",        "DrawResources/ui/draw.png",
-                                 "DrawResources/stamp/stamp.png",      "DrawResources/brush/pen_brush_{1..4}.png"};
+// The drawing board: its bar, its three atlas pages and the brushes' dabs, then the menus' panels.
+constexpr const char* kDraw[] = {"DrawResources/ui/draw_xdt.png",
+                                 "DrawResources/ui/common.png",
+                                 "DrawResources/ui/draw.png",
+                                 "DrawResources/stamp/stamp.png",
+                                 "DrawResources/brush/pen_brush_{1..4}.png",
+                                 "DrawResources/ui/draw_uibg{2..3}.png"};
+// What the board shows as it opens: the panels (3.6 MB) are first drawn by the menus the board
+// makes a moment later, so the result, whose own peak they would add to, leaves them to the board.
+constexpr Pictures kDrawOpening = Pictures(kDraw).first(std::size(kDraw) - 1);
 constexpr const char* kNote[] = {"book.png", "qiqiu{1..5}.png", "{1..9}.png", "0{1..9}.png",
                                  "done.png", "normal.png",      "good.png",   "great.png"};
 
@@ -215,18 +221,25 @@ bool ScreenTable::isWaitingForPictures() {
 
 void ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
                                  std::function<void(engine::RefPtr<engine::Scene>)> show) {
-    const auto build = [screen, show = std::move(show)] { show(sceneFor(screen)); };
+    auto build = [screen, show = std::move(show)] { show(sceneFor(screen)); };
+    if (!isBuilt(screen)) {
+        build();
+        return;
+    }
+    whenLoaded(asking, picturesOf(screen, GameSharedService::getGameInstance()->patientId), std::move(build));
+}
+
+void ScreenTable::whenLoaded(engine::Node& asking, std::vector<std::string> names,
+                             std::function<void()> build) {
     engine::TextureCache& cache = engine::TextureCache::instance();
-    const std::vector<std::string> names =
-        picturesOf(screen, GameSharedService::getGameInstance()->patientId);
-    if (!isBuilt(screen) || !engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
+    if (!engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
         build();
         return;
     }
     // A tap soon after a screen came in, or a slow device: the worker is still decoding what
     // may come next. Waiting a few frames beats decoding megabytes in the tap's frame. The
-    // screen is as good as gone: like a transition, it takes no more touches meanwhile (not
-    // even the rest of this frame's).
+    // screen is as good as gone, or covered: like a transition, it takes no more touches
+    // meanwhile (not even the rest of this frame's).
     cache.hurry(names);
     engine::Director::instance().setInputEnabled(false);
     engine::Node* waiting = &asking;
@@ -273,7 +286,7 @@ std::vector<std::string> ScreenTable::picturesAfter(GameScreen screen, const Gam
             break;
         case GameScreen::Display:
             // The drawing board may open over the result before the game goes back to the title.
-            appendPictures(kDraw, 0, names);
+            appendPictures(kDrawOpening, 0, names);
             appendPictures(kTitle, 0, names);
             break;
         default: {

@@ -59,6 +59,10 @@ auto colorIndexOf(Data& d) -> decltype(&d.normalPenColorIndex) {
 
 const char* DrawPensMenu::madeTitle() { return kLook.titleKey; }
 
+const char* DrawPensMenu::panelPicture() {
+    return kLook.picture;
+}
+
 const char* DrawPensMenu::openingTitle(int penType) { return kOpeningTitles[knownKind(penType)]; }
 
 const char* DrawPensMenu::switchedTitle(int penType) { return kSwitchedTitles[knownKind(penType)]; }

@@ -39,6 +39,8 @@ public:
     // The title keys: the menu's when it is made, when it opens on a kind (setDataControl),
     // and when the child switches to a kind.
     static const char* madeTitle();
+    // The panel's picture, which the board waits for before making the menu ahead.
+    static const char* panelPicture();
     static const char* openingTitle(int penType);
     static const char* switchedTitle(int penType);
 

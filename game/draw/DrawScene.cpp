@@ -10,9 +10,11 @@
 #include "engine/app/director.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
 #include "game/app/GameProgress.h"
+#include "game/app/ScreenTable.h"
 #include "game/bridge/TRBridge.h"
 #include "game/draw/Brush.h"
 #include "game/draw/DrawMenuParts.h"
@@ -28,6 +30,12 @@ namespace {
 
 void onTap(ControlButton* button, DrawScene* board, void (DrawScene::*action)(Node*)) {
     if (button) button->addHandler(ControlEvent::TouchUpInside, senderHandler(board, action));
+}
+
+// A menu made ahead before its panel has arrived would wait for the panel's decode.
+bool arriving(const char* picture) {
+    const std::string names[] = {picture};
+    return TextureCache::instance().isLoading(names);
 }
 
 }  // namespace
@@ -400,7 +408,8 @@ void DrawScene::prepareMenus(float) {
     // A title drawn is a frame's work: each is drawn in a frame of its own before the piece
     // that shows it, which then draws none.
     if (!nextPensMenu_) {
-        if (DrawMenuTitle::prepare(DrawPensMenu::madeTitle())) return;
+        if (DrawMenuTitle::prepare(DrawPensMenu::madeTitle()) || arriving(DrawPensMenu::panelPicture()))
+            return;
         nextPensMenu_ = makePensMenu();
         // A menu that cannot be made is tried again at the tap, which says why.
         if (!nextPensMenu_) unschedule(&DrawScene::prepareMenus);
@@ -416,7 +425,8 @@ void DrawScene::prepareMenus(float) {
         return;
     }
     if (!nextStampsMenu_) {
-        if (DrawMenuTitle::prepare(DrawStampsMenu::title())) return;
+        if (DrawMenuTitle::prepare(DrawStampsMenu::title()) || arriving(DrawStampsMenu::panelPicture()))
+            return;
         nextStampsMenu_ = makeStampsMenu();
         return;
     }
@@ -432,9 +442,27 @@ void DrawScene::prepareMenus(float) {
     unschedule(&DrawScene::prepareMenus);
 }
 
-void DrawScene::penButtonPressedCallback(Node*) { openMenu(DrawTopBar::kPenButton, takePensMenu()); }
+void DrawScene::penButtonPressedCallback(Node*) {
+    openMenuWhenReady(DrawTopBar::kPenButton);
+}
 
-void DrawScene::stampButtonPressedCallback(Node*) { openMenu(DrawTopBar::kStampButton, takeStampsMenu()); }
+void DrawScene::stampButtonPressedCallback(Node*) {
+    openMenuWhenReady(DrawTopBar::kStampButton);
+}
+
+void DrawScene::openMenuWhenReady(int buttonType) {
+    const bool pens = buttonType == DrawTopBar::kPenButton;
+    // The button is chosen at once, also while its menu waits.
+    drawTopBar_->setSelectedButtonType(DrawTopBar::SelectedButtonType(buttonType));
+    selectedButtonType_ = buttonType;
+    // The menus' panels are asked for as the board opens: a tap before its panel has arrived
+    // opens the menu a few frames later.
+    ScreenTable::whenLoaded(
+        *this, {pens ? DrawPensMenu::panelPicture() : DrawStampsMenu::panelPicture()},
+        [this, pens, buttonType] {
+            openMenu(buttonType, pens ? RefPtr<Layer>(takePensMenu()) : RefPtr<Layer>(takeStampsMenu()));
+        });
+}
 
 void DrawScene::eraserButtonPressedCallback(Node*) {
     drawTopBar_->setSelectedButtonType(DrawTopBar::kEraserButton);

@@ -119,6 +119,7 @@ protected:
 private:
     // Chooses the menu's tool and drops the menu down in a pop layer of its own.
     void openMenu(int buttonType, engine::RefPtr<engine::Layer> menu);
+    void openMenuWhenReady(int buttonType);
     // Hides the pop layer `menu` sits in, and removes it once hidden.
     static void hideMenu(engine::Node* menu);
     void leave();

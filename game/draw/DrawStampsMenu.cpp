@@ -14,6 +14,10 @@ constexpr float kGridRise = 6;
 
 const char* DrawStampsMenu::title() { return kLook.titleKey; }
 
+const char* DrawStampsMenu::panelPicture() {
+    return kLook.picture;
+}
+
 RefPtr<DrawStampsMenu> DrawStampsMenu::create() {
     RefPtr<DrawStampsMenu> m(new DrawStampsMenu());
     return m->init() ? m : nullptr;

@@ -12,6 +12,7 @@ public:
     static engine::RefPtr<DrawStampsMenu> create();
     bool init() override;
     static const char* title();
+    static const char* panelPicture();
 
     virtual const DrawSelector& getStampChangedSelector() const { return stampChangedSelector_; }
     virtual void setStampChangedSelector(DrawSelector selector) { stampChangedSelector_ = std::move(selector); }

@@ -15,8 +15,10 @@
 #include "game/app/ScreenTable.h"
 #include "game/autoplay/Autoplayer.h"
 #include "game/autoplay/Moves.h"
+#include "game/draw/DrawPensMenu.h"
 #include "game/draw/DrawScene.h"
 #include "game/draw/DrawSpriteSheets.h"
+#include "game/draw/DrawStampsMenu.h"
 #include "game/draw/ResourcesLoader.h"
 #include "game/draw/ZTPopLayer.h"
 #include "game/screens/DisplayScene.h"
@@ -322,6 +324,47 @@ TEST_F(DrawSceneTest, TheToolButtonsMakeTheBrushFromTheSettings) {
         }
         pressBack();
         ASSERT_FALSE(board()) << "Back leaves once no menu is open";
+    }
+}
+
+// The menus' panels are decoded while the board opens, not ahead on the result, whose peak
+// memory they would add to. A tap on a menu's button before its panel has arrived chooses the
+// button at once and opens the menu once the panel is in, and no frame waits for its decode.
+TEST_F(DrawSceneTest, AMenuTappedAsTheBoardOpensWaitsForItsPanelWithoutADecodeInTheFrame) {
+    ASSERT_TRUE(showResult());
+    framesUntilBackgroundWorkIsDone();
+    struct Case {
+        const char* what;
+        bool pens;
+    };
+    for (const Case& c : {Case{"the pens menu", true}, Case{"the stamps menu", false}}) {
+        SCOPED_TRACE(c.what);
+        DrawScene* b = openBoard();
+        ASSERT_TRUE(b);
+        std::vector<std::string> onTheGameThread;
+        TextureCache::instance().setLoadObserver([&](std::string_view name, TextureLoad how) {
+            if (how != TextureLoad::Prefetched) onTheGameThread.emplace_back(name);
+        });
+        DrawTopBar* bar = b->getDrawTopBar();
+        ControlButton* button = c.pens ? bar->getPenButton() : bar->getStampButton();
+        inject::fingerDown(0, Autoplayer::centreOf(button));
+        frames(1);
+        inject::fingerUp(0, Autoplayer::centreOf(button));
+        frames(1);
+        EXPECT_TRUE(button->isSelected()) << "chosen at once";
+        for (int i = 0; i < 2000 && ScreenTable::isWaitingForPictures(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frames(1);
+        }
+        ASSERT_TRUE(b->getCurrentPopLayer()) << "the menu drops down";
+        EXPECT_TRUE(button->isSelected());
+        EXPECT_TRUE(onTheGameThread.empty()) << "decoded in a frame: " << onTheGameThread.front();
+        TextureCache::instance().setLoadObserver(nullptr);
+        pressBack();
+        seconds(0.5f);
+        pressBack();
+        ASSERT_FALSE(board());
+        framesUntilBackgroundWorkIsDone();
     }
 }
 

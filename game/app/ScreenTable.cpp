@@ -222,35 +222,33 @@ bool ScreenTable::isWaitingForPictures() {
 void ScreenTable::showWhenLoaded(engine::Node& asking, GameScreen screen,
                                  std::function<void(engine::RefPtr<engine::Scene>)> show) {
     auto build = [screen, show = std::move(show)] { show(sceneFor(screen)); };
-    if (!isBuilt(screen)) {
-        build();
-        return;
-    }
-    whenLoaded(asking, picturesOf(screen, GameSharedService::getGameInstance()->patientId), std::move(build));
-}
-
-void ScreenTable::whenLoaded(engine::Node& asking, std::vector<std::string> names,
-                             std::function<void()> build) {
     engine::TextureCache& cache = engine::TextureCache::instance();
-    if (!engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
+    const std::vector<std::string> names =
+        picturesOf(screen, GameSharedService::getGameInstance()->patientId);
+    if (!isBuilt(screen) || !engine::Director::instance().uploadsPictures() || !cache.isLoading(names)) {
         build();
         return;
     }
     // A tap soon after a screen came in, or a slow device: the worker is still decoding what
-    // may come next. Waiting a few frames beats decoding megabytes in the tap's frame. The
-    // screen is as good as gone, or covered: like a transition, it takes no more touches
-    // meanwhile (not even the rest of this frame's).
+    // may come next. Waiting a few frames beats decoding megabytes in the tap's frame.
     cache.hurry(names);
+    whenReady(
+        asking, [names] { return !engine::TextureCache::instance().isLoading(names); }, std::move(build));
+}
+
+void ScreenTable::whenReady(engine::Node& asking, std::function<bool()> ready, std::function<void()> then) {
+    // The screen is as good as gone, or covered: like a transition, it takes no more touches
+    // meanwhile (not even the rest of this frame's).
     engine::Director::instance().setInputEnabled(false);
     engine::Node* waiting = &asking;
     gWaiting = waiting;
     engine::scheduler().schedule(
         waiting, kWaitingForPictures,
-        [waiting, names, build](float) {
-            if (engine::TextureCache::instance().isLoading(names)) return;
+        [waiting, ready = std::move(ready), then = std::move(then)](float) {
+            if (!ready()) return;
             engine::scheduler().unschedule(waiting, kWaitingForPictures);
             engine::Director::instance().setInputEnabled(true);
-            build();
+            then();
         },
         0);
 }

@@ -25,9 +25,10 @@ public:
     // (sceneFor has logged why).
     static void showWhenLoaded(engine::Node& asking, GameScreen screen,
                                std::function<void(engine::RefPtr<engine::Scene>)> show);
-    // The same wait for any part of a screen that draws `names`: `then` runs once they are in.
-    static void whenLoaded(engine::Node& asking, std::vector<std::string> names, std::function<void()> then);
-    // Whether a screen or part asked for by showWhenLoaded or whenLoaded is waiting for its pictures.
+    // The same wait for any part of a screen: `then` runs in the first frame after this one
+    // in which `ready` holds, `asking` taking no input meanwhile.
+    static void whenReady(engine::Node& asking, std::function<bool()> ready, std::function<void()> then);
+    // Whether a screen or part asked for by showWhenLoaded or whenReady is waiting.
     static bool isWaitingForPictures();
     static bool isBuilt(GameScreen screen);
     static const char* nameOf(GameScreen screen);

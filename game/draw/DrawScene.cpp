@@ -455,13 +455,27 @@ void DrawScene::openMenuWhenReady(int buttonType) {
     // The button is chosen at once, also while its menu waits.
     drawTopBar_->setSelectedButtonType(DrawTopBar::SelectedButtonType(buttonType));
     selectedButtonType_ = buttonType;
-    // The menus' panels are asked for as the board opens: a tap before its panel has arrived
-    // opens the menu a few frames later.
-    ScreenTable::whenLoaded(
-        *this, {pens ? DrawPensMenu::panelPicture() : DrawStampsMenu::panelPicture()},
-        [this, pens, buttonType] {
-            openMenu(buttonType, pens ? RefPtr<Layer>(takePensMenu()) : RefPtr<Layer>(takeStampsMenu()));
-        });
+    const auto open = [this, pens, buttonType] {
+        openMenu(buttonType, pens ? RefPtr<Layer>(takePensMenu()) : RefPtr<Layer>(takeStampsMenu()));
+    };
+    const std::string panel[] = {pens ? DrawPensMenu::panelPicture() : DrawStampsMenu::panelPicture()};
+    if (!TextureCache::instance().isLoading(panel)) {
+        open();
+        return;
+    }
+    // The menus' panels are asked for as the board opens. A tap before its panel has arrived
+    // opens the menu a few frames later, once the board has made it ahead: in an earlier frame,
+    // since each is a frame's work. A board that gave up making menus ahead makes it now.
+    TextureCache::instance().hurry(panel);
+    ScreenTable::whenReady(
+        *this,
+        [this, pens, madeBefore = false]() mutable {
+            if (!isScheduled(&DrawScene::prepareMenus)) return true;
+            const bool open = madeBefore;
+            madeBefore = pens ? nextPensMenu_ != nullptr : nextStampsMenu_ != nullptr;
+            return open;
+        },
+        open);
 }
 
 void DrawScene::eraserButtonPressedCallback(Node*) {

@@ -405,6 +405,9 @@ void DrawScene::armMenusAhead() {
 }
 
 void DrawScene::prepareMenus(float) {
+    // Nothing while a menu shows: its frames are the menu's, and the one taken is made again
+    // once it has closed.
+    if (currentPopLayer_) return;
     // A title drawn is a frame's work: each is drawn in a frame of its own before the piece
     // that shows it, which then draws none.
     if (!nextPensMenu_) {

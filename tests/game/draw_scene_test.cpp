@@ -581,6 +581,12 @@ TEST_F(DrawSceneTest, MenusAreBuiltAheadAndTheTapOnlyShowsThem) {
     ASSERT_TRUE(showResult());
     DrawScene* b = openBoard();
     ASSERT_TRUE(b);
+    // The menus' panels arrive in real time, while these frames do not take it.
+    const std::string panels[] = {DrawPensMenu::panelPicture(), DrawStampsMenu::panelPicture()};
+    for (int i = 0; i < 2000 && TextureCache::instance().isLoading(panels); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frames(1);
+    }
     for (int visit = 0; visit < 2; ++visit) {
         for (const Node* button : {static_cast<const Node*>(b->getDrawTopBar()->getPenButton()),
                                    static_cast<const Node*>(b->getDrawTopBar()->getStampButton())}) {

@@ -76,15 +76,17 @@ constexpr const char* kDisplay[] = {"bg1.png",          "menu.png",          "ma
                                     "ui_draw_button{1..2}.png", "ui_draw_button_bg.png", "ui_gy.png",
                                     "add_2_screen.png", "ui_start.png",      "ui_start1.png",      "moxel/{1..9}.png",
                                     "{gate}"};
-// The drawing board: its bar, its three atlas pages and the brushes' dabs, then the menus' panels.
+// The drawing board: its bar, its three atlas pages, the brushes' dabs and the menus' panels,
+// the stamps menu's last.
 constexpr const char* kDraw[] = {"DrawResources/ui/draw_xdt.png",
                                  "DrawResources/ui/common.png",
                                  "DrawResources/ui/draw.png",
                                  "DrawResources/stamp/stamp.png",
                                  "DrawResources/brush/pen_brush_{1..4}.png",
-                                 "DrawResources/ui/draw_uibg{2..3}.png"};
-// What the board shows as it opens: the panels (3.6 MB) are first drawn by the menus the board
-// makes a moment later, so the result, whose own peak they would add to, leaves them to the board.
+                                 "DrawResources/ui/draw_uibg3.png",
+                                 "DrawResources/ui/draw_uibg2.png"};
+// What the board may draw first. The stamps menu's panel (1.7 MB) is first drawn by the menu the
+// board makes last, so the result, whose own peak it would add to, leaves it to the board.
 constexpr Pictures kDrawOpening = Pictures(kDraw).first(std::size(kDraw) - 1);
 constexpr const char* kNote[] = {"book.png", "qiqiu{1..5}.png", "{1..9}.png", "0{1..9}.png",
                                  "done.png", "normal.png",      "good.png",   "great.png"};

@@ -466,8 +466,9 @@ void DrawScene::openMenuWhenReady(int buttonType) {
         open();
         return;
     }
-    // The menus' panels are asked for as the board opens. A tap before its panel has arrived
-    // opens the menu a few frames later, once the board has made it ahead: in an earlier frame,
+    // A panel may still be on its way as the board opens (the stamps menu's is asked for then,
+    // a slow device may lag behind with the other). A tap before it has arrived opens the menu
+    // a few frames later, once the board has made it ahead: in an earlier frame,
     // since each is a frame's work. A board that gave up making menus ahead makes it now.
     TextureCache::instance().hurry(panel);
     ScreenTable::whenReady(

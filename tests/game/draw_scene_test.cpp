@@ -327,9 +327,10 @@ TEST_F(DrawSceneTest, TheToolButtonsMakeTheBrushFromTheSettings) {
     }
 }
 
-// The menus' panels are decoded while the board opens, not ahead on the result, whose peak
-// memory they would add to. A tap on a menu's button before its panel has arrived chooses the
-// button at once and opens the menu once the panel is in, and no frame waits for its decode.
+// The stamps menu's panel is decoded while the board opens, not ahead on the result, whose peak
+// memory it would add to, and on a slow device the pens menu's may lag behind too. A tap on a
+// menu's button before its panel has arrived chooses the button at once and opens the menu once
+// the panel is in, and no frame waits for its decode.
 TEST_F(DrawSceneTest, AMenuTappedAsTheBoardOpensWaitsForItsPanelWithoutADecodeInTheFrame) {
     ASSERT_TRUE(showResult());
     framesUntilBackgroundWorkIsDone();

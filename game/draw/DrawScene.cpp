@@ -32,7 +32,8 @@ void onTap(ControlButton* button, DrawScene* board, void (DrawScene::*action)(No
     if (button) button->addHandler(ControlEvent::TouchUpInside, senderHandler(board, action));
 }
 
-// A menu made ahead before its panel has arrived would wait for the panel's decode.
+// Whether a picture asked for ahead is still being decoded or sent: a menu made before its panel
+// has arrived would wait for the decode.
 bool arriving(const char* picture) {
     const std::string names[] = {picture};
     return TextureCache::instance().isLoading(names);
@@ -461,16 +462,17 @@ void DrawScene::openMenuWhenReady(int buttonType) {
     const auto open = [this, pens, buttonType] {
         openMenu(buttonType, pens ? RefPtr<Layer>(takePensMenu()) : RefPtr<Layer>(takeStampsMenu()));
     };
-    const std::string panel[] = {pens ? DrawPensMenu::panelPicture() : DrawStampsMenu::panelPicture()};
-    if (!TextureCache::instance().isLoading(panel)) {
+    const char* panel = pens ? DrawPensMenu::panelPicture() : DrawStampsMenu::panelPicture();
+    if (!arriving(panel)) {
         open();
         return;
     }
     // A panel may still be on its way as the board opens (the stamps menu's is asked for then,
-    // a slow device may lag behind with the other). A tap before it has arrived opens the menu
-    // a few frames later, once the board has made it ahead: in an earlier frame,
-    // since each is a frame's work. A board that gave up making menus ahead makes it now.
-    TextureCache::instance().hurry(panel);
+    // a slow device may lag behind with the other). A tap before it has arrived opens the menu a
+    // few frames later, once the board has made it ahead in an earlier frame, since each is a
+    // frame's work. A board that gave up making menus ahead makes it now.
+    const std::string names[] = {panel};
+    TextureCache::instance().hurry(names);
     ScreenTable::whenReady(
         *this,
         [this, pens, madeBefore = false]() mutable {

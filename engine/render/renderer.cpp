@@ -599,14 +599,13 @@ void Renderer::planBatches(const PixelBox& box, size_t first, size_t end, Cover 
         const PixelBox scissor = r.cut || r.clears ? r.clip.intersection(box) : box;
         if (scissor.empty()) continue;
         const PixelBox bounds = r.bounds.intersection(box);
-        const bool hidden = i < cover.at && !r.clears && cover.box.contains(bounds);
-        if (!hidden && !trimSeeThrough(i, box)) continue;
-        if (i < cover.at && !r.clears) {
+        if (i < cover.at && !r.clears && cover.box.contains(bounds)) {
             // Replaced there by the cover's quad, which leaves nothing of what is under it.
-            if (cover.box.contains(bounds)) {
-                ++underCoverPlanned_;
-                continue;
-            }
+            ++underCoverPlanned_;
+            continue;
+        }
+        if (!trimSeeThrough(i, box)) continue;
+        if (i < cover.at && !r.clears) {
             const Vertex* c = r.corners;
             const bool oneColour = r.textureId == white_->id() && c[0].color == c[1].color &&
                                    c[0].color == c[2].color && c[0].color == c[3].color && upright(c);

@@ -469,19 +469,12 @@ void DrawScene::openMenuWhenReady(int buttonType) {
     }
     // A panel may still be on its way as the board opens (the stamps menu's is asked for then,
     // a slow device may lag behind with the other). A tap before it has arrived opens the menu a
-    // few frames later, once the board has made it ahead in an earlier frame, since each is a
-    // frame's work. A board that gave up making menus ahead makes it now.
+    // few frames later, once it is in, made then if the board has not made it ahead. Waiting on
+    // the board's own preparing too would tie the tap to every menu and title made before it.
     const std::string names[] = {panel};
     TextureCache::instance().hurry(names);
     ScreenTable::whenReady(
-        *this,
-        [this, pens, madeBefore = false]() mutable {
-            if (!isScheduled(&DrawScene::prepareMenus)) return true;
-            const bool open = madeBefore;
-            madeBefore = pens ? nextPensMenu_ != nullptr : nextStampsMenu_ != nullptr;
-            return open;
-        },
-        open);
+        *this, [panel] { return !arriving(panel); }, open);
 }
 
 void DrawScene::eraserButtonPressedCallback(Node*) {
